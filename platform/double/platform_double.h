@@ -1,0 +1,73 @@
+// Scripted test double of the platform layer. It implements every function of
+// platform/win32.h in memory: windows are records, the message queue is a plain queue with
+// the Win32 retrieval order, and every call is recorded so that tests can check what the
+// code asked of the platform and in which order. Answers are scripted through the setters
+// below. reset() returns everything to a fresh process.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <string>
+#include <vector>
+
+namespace platform_double {
+
+struct Call {
+    std::string name;               // e.g. "SetTimer"
+    HWND window = nullptr;          // the window argument, when the call has one
+    std::vector<intptr_t> args;     // the numeric arguments, in order
+    std::string text;               // the first text argument, when the call has one
+    std::string text2;              // the second text argument (e.g. a caption)
+};
+
+void reset();
+const std::vector<Call>& calls();
+void clearCalls();
+std::vector<std::string> callNames();          // names only, in order
+int countCalls(const std::string& name);
+
+// Process and system
+void setCommandLine(const char* commandLine);
+void setModuleFileName(const char* path);      // Windows-style, with backslashes
+std::string currentDirectory();                // last path given to SetCurrentDirectoryA
+void setPlatformId(int platformId);            // -1: GetVersionExA fails
+void setTickCount(DWORD ticks);
+void advanceTickCount(DWORD ticks);
+void setSystemTimeMilliseconds(WORD milliseconds);
+void setPowerStatus(bool callSucceeds, BYTE acLineStatus);
+void setCursorPos(LONG x, LONG y);
+void setVirtualScreen(int x, int y, int width, int height);  // 0 sizes: metrics report 0
+void setScreenClipBox(RECT box);
+void setRegisterClassFails(bool fails);
+void setCreateWindowFails(bool fails);
+int lastExitCode();                            // -1000 before ExitProcess was called
+
+// Windows that exist outside the program (a preview parent, a running saver)
+HWND addForeignWindow(const char* className, const char* title, RECT client,
+                      HWND parent = nullptr);
+void removeWindow(HWND window);
+HWND foregroundWindow();
+HCURSOR currentCursor();                       // what SetCursor last set
+bool windowIsInvalid(HWND window);             // the update flag InvalidateRect sets
+
+// Message boxes: the double records them and answers IDOK at once.
+struct MessageBoxRecord { HWND owner; std::string text; std::string caption; UINT type; };
+const std::vector<MessageBoxRecord>& messageBoxes();
+
+// Queue inspection and injection
+std::vector<MSG> postedMessages();             // posted, not yet retrieved
+void injectInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Legacy platform services: registry values and loadable libraries with scripted entries.
+void setRegistryValue(const char* key, const char* value, DWORD type, const void* data,
+                      DWORD size);
+void setRegistryKeyMissing(const char* key);
+void addLibrary(const char* name, const char* procName, FARPROC proc);
+void addLibraryWithoutProc(const char* name);
+int loadedLibraryCount();                      // LoadLibraryA minus FreeLibrary
+bool screenSaverRunningFlag();                 // as SPI_SETSCREENSAVERRUNNING last set it
+
+// Faults: make RunGuarded report a fault as if body had crashed (after running it).
+void setGuardFaults(bool faults);
+
+} // namespace platform_double

@@ -1,0 +1,34 @@
+// The scene: its window procedure, the start-up in its fixed order, and the pieces of the
+// night scene (sky, moon, camera, light, groves).
+#pragma once
+
+#include "platform/win32.h"
+#include "scene/scene_state.h"
+
+namespace irr {
+struct SIrrlichtCreationParameters;
+namespace core { template <class T> class dimension2d; template <class T> class vector3d; }
+namespace scene { class IBillboardSceneNode; class IAnimatedMeshSceneNode; }
+}
+
+LRESULT SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void cutAtLastBackslash(char* path);
+
+// Creates the 3D device. Its own file, so that tests can link a version that records the
+// parameters and hands back a null-driver device (or none).
+irr::IrrlichtDevice* createSceneDevice(const irr::SIrrlichtCreationParameters& parameters);
+
+// Sky
+void buildSky();
+
+// Moon, camera, light
+irr::scene::IBillboardSceneNode* addMoon();
+void addCamera(irr::scene::IBillboardSceneNode* moon);
+void addMoonLight(irr::scene::IBillboardSceneNode* moon);
+
+// Groves
+struct GroveLayout {
+    irr::scene::ISceneNode* nodes[4][13] = {};   // slot 0: group node, 1..12: its trees
+    int gridSide = 0;
+};
+GroveLayout plantGroves(irr::scene::ISceneManager* sceneManager);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test.
+# Only missing packages are installed, so a second run is quick and offline.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libirrlicht-dev libx11-dev libxrandr-dev libxext-dev libgl-dev libgl1-mesa-dri
+  libopenal-dev libopenal1 libvorbis-dev libogg-dev libpng-dev
+  googletest libgtest-dev
+  xvfb xdotool x11-utils imagemagick
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "setup: installing ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
