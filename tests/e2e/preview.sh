@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# /p <id> fills the named window and writes "Lunmere" in (100, 130, 255), centred 20
+# pixels above its bottom. It ignores input and ends when its parent goes away.
+. "$(dirname "$0")/lib.sh"
+
+"$PARENT_WINDOW" 320 240 >"$WORK/parent.id" &
+parent_pid=$!
+pids+=("$parent_pid")
+for _ in $(seq 100); do [ -s "$WORK/parent.id" ] && break; sleep 0.1; done
+parent=$(cat "$WORK/parent.id")
+[ -n "$parent" ] || fail "no parent window"
+
+start_saver /p "$parent"
+wait_window "Preview" 60 >/dev/null || fail "no preview window"
+sleep 3
+shot "$WORK/p.png" "$parent"
+magenta=$(count_colour "$WORK/p.png" 320x240+0+0 magenta 5)
+[ "$magenta" -lt 50 ] || fail "the preview does not fill its parent ($magenta parent pixels show)"
+label=$(count_colour "$WORK/p.png" 120x18+100+220 "rgb(100,130,255)" 6)
+[ "$label" -gt 15 ] || fail "no label in (100,130,255) above the bottom ($label pixels)"
+left=$(count_colour "$WORK/p.png" 60x18+100+220 "rgb(100,130,255)" 6)
+right=$(count_colour "$WORK/p.png" 60x18+160+220 "rgb(100,130,255)" 6)
+[ $((left * 3)) -gt "$right" ] && [ $((right * 3)) -gt "$left" ] || fail "label not centred ($left | $right)"
+
+# Input over the preview does not end it.
+xdotool mousemove 260 300 sleep 0.3 mousemove 300 330 click 1 key a
+still_running "$saver_pid" 2 || fail "the preview ended on input"
+
+kill -TERM "$parent_pid"
+xdotool search --name '^Preview host$' | while read -r w; do xdotool windowkill "$w" 2>/dev/null; done
+wait_exit "$saver_pid" 20 || fail "the preview outlived its parent"
+[ "$exit_status" = 0 ] || fail "preview exit status $exit_status"
+note "preview ok"
