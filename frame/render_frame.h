@@ -4,3 +4,15 @@
 #include "platform/win32.h"
 
 void renderFrame(HWND window);
+
+// The sizes one frame works with, from the window's rectangle: the label's reference
+// point is the top centre of the preview's product name.
+struct FrameLayout {
+    int width, height, halfWidth;
+    POINT labelPoint;
+};
+FrameLayout frameLayout(const RECT& windowRect);
+
+// "<driver name> FPS:<rate>", the rate right-aligned in three places and never cut.
+// text holds 255 wide characters.
+void formatFrameRateText(wchar_t* text, const wchar_t* driverName, int framesPerSecond);

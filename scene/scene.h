@@ -32,3 +32,22 @@ struct GroveLayout {
     int gridSide = 0;
 };
 GroveLayout plantGroves(irr::scene::ISceneManager* sceneManager);
+
+// Multisampling of the device: a sample count (1 would mean none). The X11 platform picks
+// the window's visual to match it.
+constexpr unsigned char sceneAntiAliasSamples = 4;
+
+// One tree's six random draws, in the order they are made, and what they turn into.
+struct TreeDraws {
+    int frame, angle, radius, yaw, scale, speed;   // plain rand() results
+};
+struct TreePlacement {
+    int frame;        // start frame, 0..59
+    int angle;        // degrees from +Z toward +X
+    int radius;       // local units from the group's centre
+    int x, z;         // local position, cut toward zero
+    int yaw;          // degrees about Y
+    float scale;      // on all three axes
+    int speed;        // frames per second
+};
+TreePlacement placeTree(int k, const TreeDraws& draws);

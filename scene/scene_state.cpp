@@ -1,0 +1,4 @@
+// The scene's one process-wide record.
+#include "scene/scene_state.h"
+
+SceneState sceneState;

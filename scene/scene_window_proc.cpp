@@ -1,0 +1,133 @@
+// The scene's window procedure: the start-up of the whole scene on create, a frame on
+// paint, a new paint request on every timer tick, and the release of the device and the
+// sound handles on destroy. Everything else goes on to the shell's default handling.
+#include "scene/scene.h"
+
+#include "audio/ambient_sound.h"
+#include "frame/render_frame.h"
+#include "shell/shell.h"
+#include "irrklang/irrKlang.h"
+
+#include <irrlicht.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char dataDirectoryName[] = "/Lunmere";
+const UINT frameTimerId = 1;
+const UINT frameTimerMilliseconds = 5;
+
+// Makes <directory of the executable>/Lunmere the working directory, so that every data
+// file is named relative to it. A path that cannot be had, or one with no room left for
+// the directory name, leaves the working directory where it is.
+void enterDataDirectory()
+{
+    char path[MAX_PATH];
+    path[0] = '\0';
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    path[MAX_PATH - 1] = '\0';
+    cutAtLastBackslash(path);
+    size_t directoryLength = strlen(path);
+    if (directoryLength + sizeof dataDirectoryName > MAX_PATH)
+        return;
+    memcpy(path + directoryLength, dataDirectoryName, sizeof dataDirectoryName);
+    SetCurrentDirectoryA(path);
+}
+
+irr::SIrrlichtCreationParameters deviceParameters(HWND window)
+{
+    irr::SIrrlichtCreationParameters parameters;
+    parameters.DriverType = irr::video::EDT_OPENGL;
+    parameters.Bits = 32;
+    parameters.Fullscreen = false;
+    parameters.Stencilbuffer = false;
+    parameters.Vsync = true;
+    parameters.AntiAlias = sceneAntiAliasSamples;
+    // The shell handles all input; without this the engine would make an input window.
+    parameters.IgnoreInput = true;
+    // The device draws into the saver window; on X11 the handle is the window id.
+    parameters.WindowId = reinterpret_cast<void*>(window);
+    return parameters;
+}
+
+void seedFromClock()
+{
+    SYSTEMTIME time;
+    GetSystemTime(&time);
+    srand(time.wMilliseconds);
+}
+
+// The whole start-up, in its fixed order: the random draws of the groves and of the first
+// effect countdown follow from the seed, and the camera and the light are placed from the
+// moon before any frame moves it.
+LRESULT startScene(HWND window)
+{
+    enterDataDirectory();
+
+    sceneState.device = createSceneDevice(deviceParameters(window));
+    if (!sceneState.device) {
+        MessageBoxA(nullptr, "Error: Can't create device!", "Debug", MB_OK);
+        return 1;
+    }
+
+    sceneState.device->setWindowCaption(L"Irrlicht Engine - Lunmere");
+    sceneState.driver = sceneState.device->getVideoDriver();
+    sceneState.sceneManager = sceneState.device->getSceneManager();
+
+    buildSky();
+    irr::scene::IBillboardSceneNode* moon = addMoon();
+    addCamera(moon);
+    seedFromClock();
+    plantGroves(sceneState.sceneManager);
+    addMoonLight(moon);
+
+    sceneState.font = sceneState.device->getGUIEnvironment()->getBuiltInFont();
+    startAmbientSound();
+    SetTimer(window, frameTimerId, frameTimerMilliseconds, nullptr);
+    return 0;
+}
+
+void releaseScene()
+{
+    if (sceneState.device)
+        sceneState.device->drop();
+    if (sceneState.effect)
+        sceneState.effect->drop();
+    if (sceneState.music)
+        sceneState.music->drop();
+}
+
+} // namespace
+
+void cutAtLastBackslash(char* path)
+{
+    char* last = strrchr(path, '\\');
+    if (last)
+        *last = '\0';
+    else
+        path[0] = '\0';
+}
+
+LRESULT SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        return startScene(window);
+    case WM_PAINT:
+        renderFrame(window);
+        return 0;
+    case WM_TIMER:
+        // Every tick asks for a frame, whatever the timer id.
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_DESTROY:
+        releaseScene();
+        return 0;
+    default:
+        return ShellDefaultProc(window, message, wParam, lParam);
+    }
+}
