@@ -70,4 +70,40 @@ bool screenSaverRunningFlag();                 // as SPI_SETSCREENSAVERRUNNING l
 // Faults: make RunGuarded report a fault as if body had crashed (after running it).
 void setGuardFaults(bool faults);
 
+// ---------------------------------------------------------------------------------------
+// Added for the shell's and the scene's tests.
+// ---------------------------------------------------------------------------------------
+
+// Runs WinMain as the run-time would and returns the code given to ExitProcess (or WinMain's
+// own result if it returned). ExitProcess outside callWinMain aborts the test program.
+int callWinMain();
+
+// GetMessageA never blocks. When it finds nothing to deliver (no posted or input message,
+// no quit, no invalid window, no timer), or after more retrievals than the message limit
+// (100000 by default), it counts a stall, says so on standard error and returns 0 as if
+// WM_QUIT had arrived, so a faulty loop ends the test instead of hanging it; tests check
+// stalls() == 0. The retrieval order is posted, quit, input, WM_PAINT while a window is
+// invalid, WM_TIMER last; SendMessageA calls the procedure at once. The double's clock
+// stands still except for advanceTickCount, Sleep (which adds its milliseconds) and
+// GetMessageA, which moves it on to the next timer when nothing else is pending.
+int stalls();
+void setMessageLimit(int limit);
+
+// The foreground window, as another program would set it.
+void setForeground(HWND window);
+
+// A library loaded by someone else in the process: GetModuleHandleA finds it; it does not
+// count in loadedLibraryCount.
+void markLibraryLoaded(const char* name);
+
+// Registry keys opened and not yet closed.
+int openRegistryKeyCount();
+
+// What the double's UnhandledExceptionFilter answers (EXCEPTION_EXECUTE_HANDLER by default).
+void setExceptionFilterAnswer(LONG answer);
+
+// Defaults after reset(): command line "lunmere", module file "\usr\lib\lunmere\lunmere",
+// NT family, ticks 0, virtual screen and screen clip box (0, 0, 1280, 720), power status
+// call succeeds with ACLineStatus 1, cursor at (0, 0), no foreground window.
+
 } // namespace platform_double
