@@ -1,0 +1,88 @@
+// SetCursor: Win32 sets one cursor for the whole thread; on X11 a cursor belongs to a
+// window, so a hidden cursor is a blank cursor defined on each of our windows (and used for
+// our pointer grab, which otherwise shows the window's cursor anyway).
+#include "platform/x11/input_watch.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace x11 {
+
+namespace {
+
+// The handle SetCursor reports for the default arrow; handing it back restores the default.
+HCURSOR const kDefaultCursor = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(1));
+
+HCURSOR currentHandle = kDefaultCursor;
+Cursor blankCursor = None;
+// Windows that already show the blank cursor, so that repeated SetCursor(NULL) calls (one
+// per pointer motion) send nothing to the server.
+std::vector<Window> blankedWindows;
+
+bool hidden() { return currentHandle == nullptr; }
+
+Cursor makeBlankCursor() {
+    if (blankCursor != None) return blankCursor;
+    Display* connection = display();
+    static const char noBits[1] = {0};
+    Pixmap empty = XCreateBitmapFromData(connection, DefaultRootWindow(connection), noBits, 1, 1);
+    XColor black{};
+    blankCursor = XCreatePixmapCursor(connection, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(connection, empty);
+    return blankCursor;
+}
+
+bool isBlanked(Window window) {
+    return std::find(blankedWindows.begin(), blankedWindows.end(), window) != blankedWindows.end();
+}
+
+void blankWindow(Window window) {
+    if (isBlanked(window)) return;
+    XDefineCursor(display(), window, makeBlankCursor());
+    blankedWindows.push_back(window);
+}
+
+void blankVisit(HWND window, void*) { blankWindow(windowOf(window)); }
+
+void restoreVisit(HWND window, void*) { XUndefineCursor(display(), windowOf(window)); }
+
+} // namespace
+
+Cursor currentGrabCursor() { return hidden() ? makeBlankCursor() : None; }
+
+void applyCursorTo(Window window) {
+    if (hidden()) blankWindow(window);
+}
+
+void forgetWindowCursor(Window window) {
+    blankedWindows.erase(std::remove(blankedWindows.begin(), blankedWindows.end(), window),
+                         blankedWindows.end());
+}
+
+} // namespace x11
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    using namespace x11;
+    HCURSOR previous = currentHandle;
+    bool wasHidden = hidden();
+    currentHandle = cursor;
+    if (cursor == nullptr) {
+        size_t before = blankedWindows.size();
+        forEachOwnWindow(blankVisit, nullptr);
+        bool changed = !wasHidden || blankedWindows.size() != before;
+        if (!wasHidden && pointerGrabWindow() != None)
+            XChangeActivePointerGrab(display(),
+                                     static_cast<unsigned int>(kPointerGrabMask),
+                                     makeBlankCursor(), CurrentTime);
+        if (changed) XFlush(display());
+    } else if (wasHidden) {
+        forEachOwnWindow(restoreVisit, nullptr);
+        blankedWindows.clear();
+        if (pointerGrabWindow() != None)
+            XChangeActivePointerGrab(display(),
+                                     static_cast<unsigned int>(kPointerGrabMask),
+                                     None, CurrentTime);
+        XFlush(display());
+    }
+    return previous;
+}
