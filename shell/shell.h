@@ -21,3 +21,18 @@ void unloadPasswordHook();
 bool verifyPasswordOnClose(HWND window);
 void changePassword(HWND parent);
 void setSaverRunning(bool running);
+
+// The password-change entry point of the legacy family's "MPR.DLL".
+typedef DWORD (*PwdChangePasswordFn)(LPCSTR registryKey, HWND parent, DWORD reserved1,
+                                     DWORD reserved2);
+
+// The mains state as GetSystemPowerStatus reports it, 255 when the call fails.
+BYTE readAcLineStatus();
+
+// Entry points looked up with GetProcAddress come back as FARPROC; this gives them their
+// real type (through the generic function-pointer type, which casts without a warning).
+template <class Function>
+Function procAs(FARPROC proc)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
+}
