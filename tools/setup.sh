@@ -9,6 +9,7 @@ packages=(
   libopenal-dev libopenal1 libvorbis-dev libogg-dev libpng-dev
   googletest libgtest-dev
   xvfb xdotool x11-utils imagemagick
+  sox libsox-fmt-base
   fonts-dejavu-core
 )
 
