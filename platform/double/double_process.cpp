@@ -5,19 +5,12 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace platform_double {
 
 namespace {
 World* current = nullptr;
-
-// ExitProcess unwinds to callWinMain with this; the saver's code never catches anything.
-struct ProcessExit {
-    int code;
-};
-int winMainDepth = 0;
 }
 
 World& world()
@@ -111,19 +104,6 @@ void setExceptionFilterAnswer(LONG answer) { world().exceptionFilterAnswer = ans
 int stalls() { return world().stalls; }
 void setMessageLimit(int limit) { world().messageLimit = limit; }
 
-int callWinMain()
-{
-    ++winMainDepth;
-    int code;
-    try {
-        code = WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), 10);
-    } catch (const ProcessExit& exit) {
-        code = exit.code;
-    }
-    --winMainDepth;
-    return code;
-}
-
 } // namespace platform_double
 
 using namespace platform_double;
@@ -156,16 +136,6 @@ BOOL SetCurrentDirectoryA(LPCSTR path)
     record("SetCurrentDirectoryA", nullptr, {}, path ? path : "");
     world().currentDirectory = path ? path : "";
     return TRUE;
-}
-
-[[noreturn]] void ExitProcess(UINT exitCode)
-{
-    record("ExitProcess", nullptr, {static_cast<intptr_t>(exitCode)});
-    world().exitCode = static_cast<int>(exitCode);
-    if (winMainDepth > 0)
-        throw ProcessExit{static_cast<int>(exitCode)};
-    std::fprintf(stderr, "platform double: ExitProcess(%u) outside callWinMain\n", exitCode);
-    std::abort();
 }
 
 BOOL GetVersionExA(OSVERSIONINFOA* info)
