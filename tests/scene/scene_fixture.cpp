@@ -103,6 +103,9 @@ std::string corruptDataDirectory()
 
 NullScene::NullScene(const std::string& dataDirectory)
 {
+    char here[4096];
+    if (getcwd(here, sizeof here))
+        previousDirectory = here;
     if (chdir(dataDirectory.c_str()) != 0)
         perror(dataDirectory.c_str());
     device = irr::createDevice(irr::video::EDT_NULL);
@@ -118,4 +121,6 @@ NullScene::~NullScene()
 {
     device->drop();
     sceneState = SceneState();
+    if (!previousDirectory.empty() && chdir(previousDirectory.c_str()) != 0)
+        perror(previousDirectory.c_str());
 }

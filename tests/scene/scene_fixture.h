@@ -20,8 +20,10 @@ struct NullScene {
     irr::IrrlichtDevice* device = nullptr;
     irr::scene::ISceneManager* scene = nullptr;
     irr::video::IVideoDriver* driver = nullptr;
+    std::string previousDirectory;
 
-    // Starts a null-driver device with its working directory at dataDirectory.
+    // Starts a null-driver device with the working directory at dataDirectory until the
+    // scene ends.
     explicit NullScene(const std::string& dataDirectory);
     ~NullScene();
     NullScene(const NullScene&) = delete;
