@@ -11,6 +11,10 @@ const vector3df moonStart(350.0f, 350.0f, 0.0f);
 const vector3df moonCircleCentre(0.0f, 350.0f, 0.0f);
 const float moonCircleRadius = 350.0f;
 const float moonRadiansPerMillisecond = 0.000001f;   // one lap in about 104.7 minutes
+// Where on the circle the animator begins, in laps. The engine's circle about a downward
+// axis starts at centre - (radius, 0, 0), behind the camera; half a lap on is the start
+// position set above, so the moon stays in view from the first frame.
+const float moonCircleStartLaps = 0.5f;
 const vector3df cameraPosition(-34.5f, 12.6f, 21.6f);
 const float cameraDropBelowMoon = 120.0f;
 } // namespace
@@ -30,7 +34,8 @@ irr::scene::IBillboardSceneNode* addMoon()
     moon->setPosition(moonStart);
 
     irr::scene::ISceneNodeAnimator* circling = scene->createFlyCircleAnimator(
-        moonCircleCentre, moonCircleRadius, moonRadiansPerMillisecond, vector3df(0, -1, 0));
+        moonCircleCentre, moonCircleRadius, moonRadiansPerMillisecond, vector3df(0, -1, 0),
+        moonCircleStartLaps);
     if (circling) {
         moon->addAnimator(circling);
         circling->drop();   // the moon holds it from here on

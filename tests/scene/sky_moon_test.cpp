@@ -204,6 +204,9 @@ TEST(Moon, TravelsItsCircleOnceInAbout105MinutesWhileCameraAndLightStay)
     const double pi = 3.14159265358979;
     circling->animateNode(moon, start);
     const vector3df first = moon->getPosition() - centre;
+    // The first frame leaves the moon where start-up put it, in front of the camera.
+    EXPECT_NEAR(moon->getPosition().X, 350.0f, 1e-3f);
+    EXPECT_NEAR(moon->getPosition().Z, 0.0f, 1e-3f);
     // Milliseconds of engine time against the expected turn in degrees.
     const struct { double ms; double degrees; } steps[] = {
         {pi / 2 * 1e6, 90}, {pi * 1e6, 180}, {1.5 * pi * 1e6, 90},
