@@ -106,4 +106,11 @@ void setExceptionFilterAnswer(LONG answer);
 // NT family, ticks 0, virtual screen and screen clip box (0, 0, 1280, 720), power status
 // call succeeds with ACLineStatus 1, cursor at (0, 0), no foreground window.
 
+// A scripted entry point for addLibrary, from a function of its real type.
+template <class Function>
+FARPROC asFarProc(Function function)
+{
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
 } // namespace platform_double
