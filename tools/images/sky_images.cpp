@@ -15,25 +15,29 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = kPi / 180.0;
 
-// The sky above about 5 degrees is hidden by the opaque star layer, whose background is
-// this colour; the visible band of the sky box below it must fade into it without a line.
-const Rgb kStarBackground = {1, 3, 9};
+// Above about 6 degrees the sky box is hidden behind the opaque star layer, whose
+// background is black like the moon's; the visible band of the sky box fades into it, so
+// the layer's far edge leaves no line.
+const Rgb kStarBackground = {0, 0, 0};
 
 struct SkyStop {
   double degrees;
   Rgb colour;
 };
 
-// Fog colour (0, 20, 30) below the horizon, a faint moonlit haze just above it, then the
-// deep night blue that the star layer continues, darkening a little more toward the zenith.
+// The fog colour (0, 20, 30) well below the horizon, a faint moonlit haze around the
+// horizon (distant fogged trees stand dark against it), black where the star layer takes
+// over, and a deep night blue toward the zenith.
 const SkyStop kSkyStops[] = {
     {-90, {0, 20, 30}},
-    {-7, {0, 20, 30}},
-    {-1, {1, 23, 34}},
-    {1.2, {5, 29, 41}},
-    {5, kStarBackground},
-    {25, {1, 4, 13}},
-    {90, {2, 6, 22}},
+    {-10, {0, 20, 30}},
+    {-3, {2, 25, 37}},
+    {0, {6, 32, 46}},
+    {1.0, {6, 31, 44}},
+    {5.5, kStarBackground},
+    {10, kStarBackground},
+    {45, {2, 5, 18}},
+    {90, {3, 7, 26}},
 };
 
 // Triangular dither of about one step, so the dark gradients do not band.
@@ -43,6 +47,8 @@ double dither(uint32_t a, uint32_t b, uint32_t seed) {
 
 void putSky(Image& image, int x, int y, double elevation, double d) {
   Rgb c = skyColour(elevation);
+  // No dither on the black part, which must match the star layer exactly.
+  d *= clamp01(std::fmax(c.r, std::fmax(c.g, c.b)) / 4.0);
   uint8_t* p = image.at(x, y);
   p[0] = toByte(c.r + d);
   p[1] = toByte(c.g + d);
@@ -180,10 +186,9 @@ Image makeStars() {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       uint8_t* p = image.at(x, y);
-      double d = dither(uint32_t(x), uint32_t(y), 31) * 0.5;
-      p[0] = toByte(kStarBackground.r + d);
-      p[1] = toByte(kStarBackground.g + d);
-      p[2] = toByte(kStarBackground.b + d);
+      p[0] = toByte(kStarBackground.r);
+      p[1] = toByte(kStarBackground.g);
+      p[2] = toByte(kStarBackground.b);
     }
   const Rgb tints[] = {{205, 220, 255}, {225, 232, 255}, {255, 250, 242},
                        {255, 238, 205}, {255, 214, 170}};

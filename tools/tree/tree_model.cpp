@@ -11,6 +11,7 @@ namespace treemodel {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kHeight = 13.0;  // units, base at y = 0
 
 struct Vec3 {
   double x, y, z;
@@ -145,13 +146,13 @@ void addLeafCluster(Builder& b, procgen::Rng& rng, Vec3 centre, Vec3 outward, in
     // Cards face mostly outward and upward, with enough spread that the cluster looks full
     // from every side.
     Vec3 n = normalize(outward * 0.6 + Vec3{rng.range(-1, 1), rng.range(-0.3, 1), rng.range(-1, 1)});
-    addLeafCard(b, p, n, rng.range(0, 2 * kPi), rng.range(2.4, 3.3), rng.below(4), bone);
+    addLeafCard(b, p, n, rng.range(0, 2 * kPi), rng.range(2.6, 3.6), rng.below(4), bone);
   }
 }
 
 // Bones: the trunk sways gently from the ground, the crown a little more from mid height,
 // and each bough on its own rhythm.
-constexpr int kTrunk = 0, kCrown = 1, kFirstBough = 2, kBoughs = 5;
+constexpr int kTrunk = 0, kCrown = 1, kFirstBough = 2, kBoughs = 6;
 
 std::vector<Vec3> bend(Vec3 start, Vec3 direction, double length, double lift, int segments) {
   std::vector<Vec3> points;
@@ -199,7 +200,7 @@ std::string makeTreeX(const char* barkTexture, const char* leafTexture, TreeStat
   // Trunk: flared at the foot, leaning a little, thinning toward the leader at the top.
   std::vector<Vec3> trunk;
   std::vector<double> trunkRadii;
-  const double trunkTop = 11.2;
+  const double trunkTop = 9.6;
   for (int i = 0; i <= 9; ++i) {
     double t = i / 9.0;
     double y = trunkTop * t;
@@ -214,12 +215,12 @@ std::string makeTreeX(const char* barkTexture, const char* leafTexture, TreeStat
     Vec3 tip, outward;
     int bone;
   };
-  std::vector<BoughTip> tips;
+  std::vector<BoughTip> tips, mids;
   for (int k = 0; k < kBoughs; ++k) {
-    double height = 4.6 + 1.15 * k + rng.range(-0.25, 0.25);
+    double height = 3.9 + 0.95 * k + rng.range(-0.25, 0.25);
     double azimuth = k * 2.39996 + rng.range(-0.2, 0.2);
-    double elevation = (38 + 9 * k + rng.range(-5, 5)) * kPi / 180;
-    double length = 4.4 - 0.45 * k + rng.range(-0.3, 0.3);
+    double elevation = (26 + 8 * k + rng.range(-5, 5)) * kPi / 180;
+    double length = 5.2 - 0.45 * k + rng.range(-0.3, 0.3);
     double ts = height / trunkTop;
     Vec3 start = {0.35 * std::sin(ts * 2.2), height, 0.25 * std::sin(ts * 3.1 + 0.5) - 0.12};
     Vec3 outward = {std::cos(azimuth), 0, std::sin(azimuth)};
@@ -228,11 +229,12 @@ std::string makeTreeX(const char* barkTexture, const char* leafTexture, TreeStat
     std::vector<double> radii;
     for (int i = 0; i <= 4; ++i) radii.push_back(0.21 * (1 - i / 4.0) + 0.025);
     int bone = kFirstBough + k;
-    static const char* names[kBoughs] = {"Bough0", "Bough1", "Bough2", "Bough3", "Bough4"};
+    static const char* names[kBoughs] = {"Bough0", "Bough1", "Bough2", "Bough3", "Bough4", "Bough5"};
     bones.push_back({names[k], kCrown, start, 2.5 + rng.range(0, 1.5), 3.0 + rng.range(0, 1.5),
                      1 + k % 2, rng.range(0, 2 * kPi)});
     addTube(b, path, radii, 6, 1.0, 0.35, {bone, bone, 0, 0});
     tips.push_back({path.back(), outward, bone});
+    mids.push_back({path[2], outward, bone});
     // Two twigs from the outer half of the bough.
     for (int j = 0; j < 2; ++j) {
       Vec3 from = path[2 + j];
@@ -248,7 +250,8 @@ std::string makeTreeX(const char* barkTexture, const char* leafTexture, TreeStat
   const int barkFaces = int(b.faces.size());
 
   // Leaves: a cluster at every bough and twig end, and a crown cap around the leader.
-  for (const BoughTip& t : tips) addLeafCluster(b, rng, t.tip, t.outward, 5, 0.85, t.bone);
+  for (const BoughTip& t : tips) addLeafCluster(b, rng, t.tip, t.outward, 5, 1.0, t.bone);
+  for (const BoughTip& t : mids) addLeafCluster(b, rng, t.tip + Vec3{0, 0.5, 0}, t.outward, 3, 0.9, t.bone);
   Vec3 top = trunk.back();
   addLeafCluster(b, rng, top + Vec3{0, 0.3, 0}, {0, 1, 0}, 6, 0.9, kCrown);
   for (int k = 0; k < 3; ++k) {
@@ -257,6 +260,12 @@ std::string makeTreeX(const char* barkTexture, const char* leafTexture, TreeStat
     addLeafCluster(b, rng, top + Vec3{0, -1.6, 0} + out * 1.3, out, 4, 0.8, kCrown);
   }
 
+  // Scale the whole tree (and its bones) to its intended height.
+  double grown = 0;
+  for (const Vertex& v : b.vertices) grown = std::fmax(grown, v.position.y);
+  const double factor = kHeight / grown;
+  for (Vertex& v : b.vertices) v.position = v.position * factor;
+  for (Bone& bone : bones) bone.pivot = bone.pivot * factor;
   double height = 0;
   for (const Vertex& v : b.vertices) height = std::fmax(height, v.position.y);
   if (stats) {
