@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libirrlicht-dev libx11-dev libxrandr-dev libxext-dev libgl-dev libgl1-mesa-dri
+  libirrlicht-dev libx11-dev libxrandr-dev libxext-dev libxfixes-dev libgl-dev libgl1-mesa-dri
   libopenal-dev libopenal1 libvorbis-dev libogg-dev libpng-dev
   googletest libgtest-dev
   xvfb xdotool x11-utils imagemagick

@@ -252,6 +252,8 @@ long inputEventMask() {
 }
 
 bool translateInputEvent(const XEvent& event) {
+    // Only our windows have input messages; anything else is left to the core.
+    if (!isOwnWindow(event.xany.window)) return false;
     switch (event.type) {
     case KeyPress: return translateKey(event.xkey, true);
     case KeyRelease: return translateKey(event.xkey, false);
