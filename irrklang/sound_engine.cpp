@@ -25,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -630,6 +631,7 @@ void SoundEngine::setListenerPosition(const vec3df& position, const vec3df& look
 
 void SoundEngine::runWorker()
 {
+    pthread_setname_np(pthread_self(), "lunmere-sound");
     std::vector<Sound*> done;
     done.reserve(16);
     std::unique_lock<std::mutex> lock(mutex);
