@@ -20,6 +20,7 @@ struct Timer {
 
 struct Window {
     bool alive = true;
+    bool destroying = false;   // WM_DESTROY is on its way: a nested destroy does nothing
     bool foreign = false;      // made by the test: another program's window
     std::string className;
     std::string title;

@@ -151,8 +151,9 @@ void destroyChildren(HWND parent)
 void destroyTree(HWND window)
 {
     Window* record = findWindow(window);
-    if (!record)
+    if (!record || record->destroying)
         return;
+    record->destroying = true;
     record->timers.clear();
     if (!record->foreign && record->proc)
         record->proc(window, WM_DESTROY, 0, 0);
