@@ -5,6 +5,7 @@
 // OpenAL Soft reads its driver list once per process: main() picks the wave backend, or
 // none at all when the test is run with LUNMERE_NO_SOUND_DEVICE set.
 #include "irrklang/irrKlang.h"
+#include "tools/sounds/ogg_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,56 @@ TEST_F(SoundLibraryTest, StreamsLoopAndEnd)
     looped->drop();
     fx->drop();
     engine->drop();
+}
+
+// A loop must go round without a gap or a click, streamed or decoded at once: a 441 Hz
+// tone of exactly 220 periods, looped, must come out as one unbroken tone.
+TEST_F(SoundLibraryTest, LoopsGoRoundWithoutGapOrClick)
+{
+    Audio tone;
+    tone.rate = 22050;
+    tone.channels = 1;
+    for (int i = 0; i < 11000; ++i)
+        tone.samples.push_back(0.5f * static_cast<float>(std::sin(2.0 * M_PI * 441.0 * i / 22050.0)));
+    std::string file = g_workDir + "/tone.ogg";
+    ASSERT_TRUE(writeOgg(file, tone, 0.6f, 1));
+
+    for (irrklang::E_STREAM_MODE mode : {irrklang::ESM_STREAMING, irrklang::ESM_NO_STREAMING}) {
+        SCOPED_TRACE(mode == irrklang::ESM_STREAMING ? "streamed" : "decoded at once");
+        irrklang::ISoundEngine* engine = openEngine();
+        ASSERT_NE(engine, nullptr);
+        irrklang::ISound* sound = engine->play2D(file.c_str(), true, false, true, mode);
+        ASSERT_NE(sound, nullptr);
+        sleepSeconds(2.5);   // five rounds of the half-second loop
+        sound->drop();
+        engine->drop();
+        Recording r = readWave(g_wavePath);
+        ASSERT_GT(r.frames(), static_cast<size_t>(2.2 * r.rate));
+
+        // Find where the tone begins, then look at every 5 ms window for the next 1.5 s.
+        const std::vector<float>& left = r.samples[0];
+        size_t onset = 0;
+        while (onset < left.size() && std::fabs(left[onset]) < 0.05f)
+            ++onset;
+        size_t window = static_cast<size_t>(0.005 * r.rate);
+        size_t from = onset + static_cast<size_t>(0.1 * r.rate);
+        size_t to = std::min(left.size(), from + static_cast<size_t>(1.5 * r.rate));
+        ASSERT_LT(from + window, to);
+        double quietest = 1.0, largestStep = 0.0, peak = 0.0;
+        for (size_t w = from; w + window <= to; w += window) {
+            double sum = 0.0;
+            for (size_t i = w; i < w + window; ++i)
+                sum += left[i] * left[i];
+            quietest = std::min(quietest, std::sqrt(sum / window));
+        }
+        for (size_t i = from + 1; i < to; ++i) {
+            largestStep = std::max(largestStep, static_cast<double>(std::fabs(left[i] - left[i - 1])));
+            peak = std::max(peak, static_cast<double>(std::fabs(left[i])));
+        }
+        EXPECT_GT(quietest, 0.5 * peak / std::sqrt(2.0)) << "a gap in the loop";
+        // A pure tone changes by at most 2*pi*441/rate of its peak per sample.
+        EXPECT_LT(largestStep, 1.5 * peak * 2.0 * M_PI * 441.0 / r.rate) << "a click in the loop";
+    }
 }
 
 TEST_F(SoundLibraryTest, UnplayableFilesGiveNullAndDebugOutputNamesThem)
