@@ -44,7 +44,10 @@ void blankWindow(Window window) {
 
 void blankVisit(HWND window, void*) { blankWindow(windowOf(window)); }
 
-void restoreVisit(HWND window, void*) { XUndefineCursor(display(), windowOf(window)); }
+void restoreVisit(HWND window, void* sent) {
+    XUndefineCursor(display(), windowOf(window));
+    *static_cast<bool*>(sent) = true;
+}
 
 } // namespace
 
@@ -66,23 +69,27 @@ HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = currentHandle;
     bool wasHidden = hidden();
     currentHandle = cursor;
+    // Requests go out only when the cursor of some window or of the grab changes; before
+    // the first window there is nothing to send (and no reason to open the display).
+    bool sent = false;
     if (cursor == nullptr) {
         size_t before = blankedWindows.size();
         forEachOwnWindow(blankVisit, nullptr);
-        bool changed = !wasHidden || blankedWindows.size() != before;
-        if (!wasHidden && pointerGrabWindow() != None)
-            XChangeActivePointerGrab(display(),
-                                     static_cast<unsigned int>(kPointerGrabMask),
+        sent = blankedWindows.size() != before;
+        if (!wasHidden && pointerGrabWindow() != None) {
+            XChangeActivePointerGrab(display(), static_cast<unsigned int>(kPointerGrabMask),
                                      makeBlankCursor(), CurrentTime);
-        if (changed) XFlush(display());
+            sent = true;
+        }
     } else if (wasHidden) {
-        forEachOwnWindow(restoreVisit, nullptr);
+        forEachOwnWindow(restoreVisit, &sent);
         blankedWindows.clear();
-        if (pointerGrabWindow() != None)
-            XChangeActivePointerGrab(display(),
-                                     static_cast<unsigned int>(kPointerGrabMask),
+        if (pointerGrabWindow() != None) {
+            XChangeActivePointerGrab(display(), static_cast<unsigned int>(kPointerGrabMask),
                                      None, CurrentTime);
-        XFlush(display());
+            sent = true;
+        }
     }
+    if (sent) XFlush(display());
     return previous;
 }

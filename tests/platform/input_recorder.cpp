@@ -1,13 +1,17 @@
 // A minimal program on the real X11 platform layer: one full-screen topmost pop-up and a
 // message loop. It prints each input-related message it receives, one line per message
 // ("<name> <wParam> <lParam>" in hexadecimal), so that a test can drive it with XTest and
-// read what arrived. It hides the cursor as a saver does and closes through the default
-// processing, so a termination signal ends it with status 0.
+// read what arrived. It hides the cursor as a saver does (the key V shows it again with the
+// handle the first SetCursor returned) and closes through the default processing, so a
+// termination signal ends it with status 0.
 #include "platform/win32.h"
 
 #include <cstdio>
 
 namespace {
+
+HCURSOR cursorBeforeHiding = nullptr;
+bool cursorShown = false;
 
 const char* nameOf(UINT message) {
     switch (message) {
@@ -43,11 +47,18 @@ LRESULT recordMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     switch (message) {
     case WM_CREATE:
-        SetCursor(nullptr);
+        cursorBeforeHiding = SetCursor(nullptr);
         return 0;
     case WM_SETCURSOR:
-        SetCursor(nullptr);
+        if (!cursorShown) SetCursor(nullptr);
         return 1;
+    case WM_KEYDOWN:
+        if (wParam == 'V') {
+            cursorShown = true;
+            std::printf("shown %d\n", SetCursor(cursorBeforeHiding) == nullptr ? 1 : 0);
+            std::fflush(stdout);
+        }
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

@@ -297,6 +297,15 @@ bool cursorIsInvisible(Display* connection) {
     return invisible;
 }
 
+// Other clients' requests reach the server in their own time: wait for the expected state.
+bool cursorBecomes(Display* connection, bool invisible) {
+    for (int i = 0; i < 100; ++i) {
+        if (cursorIsInvisible(connection) == invisible) return true;
+        usleep(50000);
+    }
+    return false;
+}
+
 TEST(InputX11, CursorIsInvisibleOverTheSaver) {
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(nullptr, other);
@@ -312,13 +321,15 @@ TEST(InputX11, CursorIsInvisibleOverTheSaver) {
         ASSERT_TRUE(recorder.ready());
         for (const char* at : {"mousemove 640 360", "mousemove 5 5", "mousemove 1275 715"}) {
             xdotool(at);
-            XSync(other, False);
-            EXPECT_TRUE(cursorIsInvisible(other)) << at;
+            EXPECT_TRUE(cursorBecomes(other, true)) << at;
         }
+        // Handing back the handle the hiding call returned shows the cursor again.
+        xdotool("key v");
+        ASSERT_TRUE(recorder.waitForLine([](const std::string& l) { return l == "shown 1"; }));
+        xdotool("mousemove 600 300");
+        EXPECT_TRUE(cursorBecomes(other, false)) << "shown again over the saver";
         EXPECT_EQ(0, recorder.endWith(SIGTERM));
     }
-    XSync(other, False);
-    EXPECT_FALSE(cursorIsInvisible(other)) << "visible again once the saver is gone";
     XCloseDisplay(other);
 }
 
