@@ -30,6 +30,10 @@ std::vector<Timer> timers;
 bool quitPosted = false;
 int quitCode = 0;
 uint64_t watchDueAt = 0;
+// Where the pointer was at the last event that told us; asking the server for every
+// message would cost a round trip per frame.
+POINT lastPointer{0, 0};
+bool pointerKnown = false;
 
 // Cross-process messages: the message number (with this bit when it was sent, not posted)
 // and wParam and lParam split into 32-bit halves, as ClientMessage data carries 32 bits.
@@ -48,7 +52,9 @@ MSG makeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = messageTime();
-    GetCursorPos(&msg.pt);
+    if (!pointerKnown)
+        pointerKnown = GetCursorPos(&lastPointer) != FALSE;
+    msg.pt = lastPointer;
     return msg;
 }
 
@@ -123,8 +129,33 @@ void serviceWatchIfDue()
         serviceWatch(now);
 }
 
+void notePointer(const XEvent& event)
+{
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+        lastPointer = POINT{event.xkey.x_root, event.xkey.y_root};
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        lastPointer = POINT{event.xbutton.x_root, event.xbutton.y_root};
+        break;
+    case MotionNotify:
+        lastPointer = POINT{event.xmotion.x_root, event.xmotion.y_root};
+        break;
+    case EnterNotify:
+    case LeaveNotify:
+        lastPointer = POINT{event.xcrossing.x_root, event.xcrossing.y_root};
+        break;
+    default:
+        return;
+    }
+    pointerKnown = true;
+}
+
 void handleEvent(XEvent& event)
 {
+    notePointer(event);
     if (event.type == ClientMessage && event.xclient.message_type == atoms().message) {
         if (isOwnWindow(event.xclient.window))
             queueFromOtherProcess(event.xclient);

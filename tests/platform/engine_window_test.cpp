@@ -1,6 +1,7 @@
 // The engine renders into a window we made: an OpenGL device created on it (its window id,
 // input ignored, vertical sync on, multisampling as the scene asks) clears it to red, and
-// the X server's picture of the screen shows red exactly there.
+// the X server's picture of the screen shows red exactly there. The engine's caption is
+// routed to the procedure and the title stays ours.
 #include "tests/platform/core_support.h"
 
 #include <irrlicht.h>
@@ -10,9 +11,28 @@
 
 namespace {
 
-LRESULT plainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+int captionRequests = 0;
+
+// Like the saver's window: caption changes are swallowed.
+LRESULT saverLikeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_SETTEXT) {
+        ++captionRequests;
+        return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string nameSeenByOthers(Window window)
+{
+    Display* other = core_test::otherConnection();
+    char* name = nullptr;
+    std::string result = "<none>";
+    if (XFetchName(other, window, &name) && name) {
+        result = name;
+        XFree(name);
+    }
+    return result;
 }
 
 bool isRed(const core_test::Picture& picture, int x, int y)
@@ -28,7 +48,7 @@ TEST_P(EngineWindow, ClearsOurWindowToRed)
 {
     const int samples = GetParam();
     x11::setEngineSampleCount(samples);
-    core_test::registerClass("EngineTestClass", plainProcedure);
+    core_test::registerClass("EngineTestClass", saverLikeProcedure);
     const int left = 200, top = 100, width = 640, height = 360;
     HWND window = CreateWindowExA(WS_EX_TOPMOST, "EngineTestClass", "Screen Saver",
                                   WS_POPUP | WS_VISIBLE, left, top, width, height, nullptr,
@@ -61,6 +81,13 @@ TEST_P(EngineWindow, ClearsOurWindowToRed)
         EXPECT_FALSE(isRed(picture, left - 3, top + height / 2));
         EXPECT_FALSE(isRed(picture, left + width + 2, top + height / 2));
     }
+
+    // The engine's own caption reaches the procedure, and the title others see stays.
+    device->setWindowCaption(L"Irrlicht Engine - Lunmere");
+    // The engine does not flush its connection there; its next run() does.
+    EXPECT_TRUE(core_test::pumpUntil([&] { return device->run() && captionRequests > 0; }));
+    EXPECT_TRUE(core_test::pumpUntil([&] { return nameSeenByOthers(x11::windowOf(window)) == "Screen Saver"; }))
+        << nameSeenByOthers(x11::windowOf(window));
     device->drop();
     DestroyWindow(window);
 }
