@@ -150,6 +150,21 @@ void expectMessages(const std::vector<Message>& expected, const std::vector<Mess
 
 const unsigned long kAnyLParam = ~0ul;
 
+// An X server resets when its last client disconnects and refuses connections meanwhile;
+// between two recorders that would be the case. One connection held for the whole run
+// keeps the server up.
+class KeepServerUp : public ::testing::Environment {
+public:
+    void SetUp() override { connection_ = XOpenDisplay(nullptr); }
+    void TearDown() override {
+        if (connection_) XCloseDisplay(connection_);
+    }
+
+private:
+    Display* connection_ = nullptr;
+};
+::testing::Environment* const keepServerUp = ::testing::AddGlobalTestEnvironment(new KeepServerUp);
+
 TEST(InputX11, KeysAndAltBecomeKeyAndSystemKeyMessages) {
     Recorder recorder;
     ASSERT_TRUE(recorder.ready());
