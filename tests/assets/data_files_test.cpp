@@ -106,7 +106,7 @@ TEST_F(EngineInDataDir, ImagesLoadWithTheirSizes) {
       {"map/top.png", 512, video::ECF_R8G8B8},         {"map/left.png", 512, video::ECF_R8G8B8},
       {"map/cloud1.png", 512, video::ECF_R8G8B8},      {"map/cloud2.png", 512, video::ECF_R8G8B8},
       {"map/stars.png", 512, video::ECF_R8G8B8},       {"map/moon1.png", 256, video::ECF_R8G8B8},
-      {"models/tree_bark.png", 256, video::ECF_R8G8B8}, {"models/tree_leaves.png", 256, video::ECF_A8R8G8B8},
+      {"models/tree_bark.png", 256, video::ECF_A8R8G8B8}, {"models/tree_leaves.png", 256, video::ECF_A8R8G8B8},
   };
   video::IVideoDriver* driver = device->getVideoDriver();
   for (const Case& c : cases) {
@@ -146,7 +146,9 @@ TEST_F(EngineInDataDir, TreeMaterialsFindTheirTexturesAndLeavesHaveCutOutAlpha) 
   ASSERT_NE(mesh, nullptr);
   scene::IMesh* still = mesh->getMesh(0);
   video::IVideoDriver* driver = device->getVideoDriver();
-  int alphaTextures = 0;
+  // Every material is drawn alpha-tested, so every texture has an alpha channel: the
+  // leaves' cuts out the leaf shapes (only 0 and 255), the bark's is fully opaque.
+  int cutOut = 0, opaque = 0;
   for (u32 b = 0; b < still->getMeshBufferCount(); ++b) {
     const video::SMaterial& m = still->getMeshBuffer(b)->getMaterial();
     EXPECT_EQ(m.DiffuseColor, video::SColor(255, 255, 255, 255));
@@ -157,22 +159,21 @@ TEST_F(EngineInDataDir, TreeMaterialsFindTheirTexturesAndLeavesHaveCutOutAlpha) 
     EXPECT_NE(name.find("models/tree_"), std::string::npos) << name;
     video::IImage* image = driver->createImageFromFile(texture->getName().getPath());
     ASSERT_NE(image, nullptr) << name;
-    if (image->getColorFormat() == video::ECF_A8R8G8B8) {
-      ++alphaTextures;
-      u32 clear = 0, solid = 0, between = 0;
-      core::dimension2du size = image->getDimension();
-      for (u32 y = 0; y < size.Height; ++y)
-        for (u32 x = 0; x < size.Width; ++x) {
-          u32 a = image->getPixel(x, y).getAlpha();
-          (a == 0 ? clear : a == 255 ? solid : between)++;
-        }
-      EXPECT_GT(clear, size.getArea() / 10);
-      EXPECT_GT(solid, size.getArea() / 3);
-      EXPECT_EQ(between, 0u);
-    }
+    EXPECT_EQ(image->getColorFormat(), video::ECF_A8R8G8B8) << name;
+    u32 clear = 0, solid = 0, between = 0;
+    core::dimension2du size = image->getDimension();
+    for (u32 y = 0; y < size.Height; ++y)
+      for (u32 x = 0; x < size.Width; ++x) {
+        u32 a = image->getPixel(x, y).getAlpha();
+        (a == 0 ? clear : a == 255 ? solid : between)++;
+      }
+    EXPECT_EQ(between, 0u) << name;
+    if (clear > size.getArea() / 10 && solid > size.getArea() / 3) ++cutOut;
+    if (solid == size.getArea()) ++opaque;
     image->drop();
   }
-  EXPECT_EQ(alphaTextures, 1);
+  EXPECT_EQ(cutOut, 1);
+  EXPECT_EQ(opaque, 1);
 }
 
 // Vertex positions of the skinned tree at one frame.

@@ -11,9 +11,12 @@ using procgen::toByte;
 namespace treetextures {
 
 // Bark wraps in both directions: long vertical ridges with dark fissures between them.
+// It carries an opaque alpha channel because the scene draws every tree material
+// alpha-tested, and some drivers (the software one) draw an alpha-tested texture without
+// alpha as plain white.
 Image makeBark() {
   const int n = kBarkSize;
-  Image image(n, n, 3);
+  Image image(n, n, 4);
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
       double u = double(x) / n, v = double(y) / n;
@@ -27,6 +30,7 @@ Image makeBark() {
       p[0] = toByte(tone * 92);
       p[1] = toByte(tone * 82);
       p[2] = toByte(tone * 74);
+      p[3] = 255;
     }
   }
   return image;
