@@ -21,15 +21,16 @@ Image makeBark() {
     for (int x = 0; x < n; ++x) {
       double u = double(x) / n, v = double(y) / n;
       double warp = procgen::periodicFbm(u, v, 4, 2, 3, 0.5, 41);
-      double ridges = procgen::periodicFbm(u + 0.05 * warp, v, 10, 2, 4, 0.5, 42);
-      double ridge = 1.0 - std::fabs(ridges) * 2.2;  // high on ridges, low in fissures
-      double fissure = smoothstep(0.0, 0.55, ridge);
+      // Fissures follow the zero lines of noise stretched along the trunk.
+      double ridges = procgen::periodicFbm(u + 0.05 * warp, v, 12, 2, 4, 0.5, 42);
+      double fissure = smoothstep(0.0, 0.10, std::fabs(ridges));
       double grain = procgen::periodicFbm(u, v, 32, 16, 3, 0.5, 43);
-      double tone = mix(0.28, 1.0, fissure) * (0.88 + 0.14 * grain);
+      double plate = procgen::periodicFbm(u, v, 6, 3, 2, 0.5, 44);
+      double tone = mix(0.25, 1.0, fissure) * (0.86 + 0.12 * grain + 0.10 * plate);
       uint8_t* p = image.at(x, y);
-      p[0] = toByte(tone * 92);
-      p[1] = toByte(tone * 82);
-      p[2] = toByte(tone * 74);
+      p[0] = toByte(tone * 84);
+      p[1] = toByte(tone * 76);
+      p[2] = toByte(tone * 70);
       p[3] = 255;
     }
   }
