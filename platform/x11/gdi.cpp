@@ -2,6 +2,8 @@
 // GetDC(NULL)) plus the text state GDI keeps; TextOutA draws with the core font.
 #include "platform/x11/x11_core.h"
 
+#include <GL/glx.h>
+
 #include <set>
 
 namespace {
@@ -11,7 +13,7 @@ struct DeviceContext {
     bool isScreen;
     GC gc;
     XFontStruct* font;
-    bool fontLoaded;          // loaded by us (freed on release) or queried from the GC
+    bool fontQueried;         // the GC's own font, queried for this DC (freed on release)
     Visual* visual;
     Colormap colormap;
     COLORREF textColor;
@@ -71,28 +73,58 @@ unsigned long pixelOf(Visual* visual, Colormap colormap, COLORREF color)
 
 using namespace x11;
 
+namespace {
+
+// The default font, loaded once for the process: a DC is made for every preview frame, and
+// loading a font costs round trips to the server.
+XFontStruct* defaultFont()
+{
+    static XFontStruct* font = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        font = XLoadQueryFont(display(), "fixed");
+    }
+    return font;
+}
+
+} // namespace
+
 HDC GetDC(HWND window)
 {
     Display* d = display();
     Window drawable = window ? windowOf(window) : rootWindow();
-    XWindowAttributes attributes;
-    beginErrorTrap();
-    Status ok = XGetWindowAttributes(d, drawable, &attributes);
-    GC gc = ok ? XCreateGC(d, drawable, 0, nullptr) : nullptr;
-    if (endErrorTrap() || !ok || !gc) {
-        if (gc)
-            XFreeGC(d, gc);
-        return nullptr;
+    Visual* visual = nullptr;
+    Colormap colormap = 0;
+    GC gc = nullptr;
+    if (WindowRecord* record = window ? findRecord(drawable) : nullptr) {
+        // Our own window: everything is known here, no round trip.
+        visual = record->visual;
+        colormap = record->colormap;
+        gc = XCreateGC(d, drawable, 0, nullptr);
+    } else {
+        XWindowAttributes attributes;
+        beginErrorTrap();
+        Status ok = XGetWindowAttributes(d, drawable, &attributes);
+        gc = ok ? XCreateGC(d, drawable, 0, nullptr) : nullptr;
+        if (endErrorTrap() || !ok) {
+            if (gc)
+                XFreeGC(d, gc);
+            return nullptr;
+        }
+        visual = attributes.visual;
+        colormap = attributes.colormap;
     }
-    auto* context = new DeviceContext{drawable, window == nullptr, gc, nullptr, false,
-                                      attributes.visual, attributes.colormap, RGB(0, 0, 0),
-                                      OPAQUE, TA_LEFT};
-    context->font = XLoadQueryFont(d, "fixed");
-    context->fontLoaded = context->font != nullptr;
-    if (context->font)
+    if (!gc)
+        return nullptr;
+    auto* context = new DeviceContext{drawable, window == nullptr, gc, defaultFont(), false,
+                                      visual, colormap, RGB(0, 0, 0), OPAQUE, TA_LEFT};
+    if (context->font) {
         XSetFont(d, gc, context->font->fid);
-    else
+    } else {
         context->font = XQueryFont(d, XGContextFromGC(gc));
+        context->fontQueried = true;
+    }
     liveContexts.insert(context);
     return reinterpret_cast<HDC>(context);
 }
@@ -103,12 +135,8 @@ int ReleaseDC(HWND, HDC dc)
     if (!context)
         return 0;
     Display* d = display();
-    if (context->font) {
-        if (context->fontLoaded)
-            XFreeFont(d, context->font);
-        else
-            XFreeFontInfo(nullptr, context->font, 1);
-    }
+    if (context->font && context->fontQueried)
+        XFreeFontInfo(nullptr, context->font, 1);
     XFreeGC(d, context->gc);
     liveContexts.erase(context);
     delete context;
@@ -192,6 +220,13 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length)
         y -= descent;
     else
         y += ascent;
+
+    // The engine presents its frames through its own connection. Let the server finish that
+    // connection's requests first, so the text lands on the frame just presented instead of
+    // under it (the server would otherwise interleave the two connections freely).
+    Display* engine = glXGetCurrentDisplay();
+    if (engine && engine != d)
+        XSync(engine, False);
 
     XSetForeground(d, context->gc, pixelOf(context->visual, context->colormap, context->textColor));
     // A window that vanished only makes X report an error, which our handler keeps quiet.
