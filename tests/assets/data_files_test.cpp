@@ -199,10 +199,16 @@ TEST_F(EngineInDataDir, TreeSwaysAndItsLastFrameMatchesTheFirst) {
   s32 last = s32(mesh->getFrameCount());
   std::vector<core::vector3df> first = poseAt(mesh, 0);
   std::vector<core::vector3df> middle = poseAt(mesh, last / 4);
-  std::vector<core::vector3df> end = poseAt(mesh, last);
   ASSERT_FALSE(first.empty());
-  ASSERT_EQ(first.size(), end.size());
-  EXPECT_LT(largestMove(first, end), 0.01f);
+  // A node plays frames 0 to count - 1 and jumps back to 0: both the end of that loop and
+  // the mesh's last frame must show the first pose.
+  for (s32 end : {last - 1, last}) {
+    std::vector<core::vector3df> pose = poseAt(mesh, end);
+    ASSERT_EQ(first.size(), pose.size());
+    EXPECT_LT(largestMove(first, pose), 0.01f) << "frame " << end;
+  }
+  scene::IAnimatedMeshSceneNode* node = device->getSceneManager()->addAnimatedMeshSceneNode(mesh);
+  EXPECT_EQ(node->getEndFrame(), last - 1);
   // The crown moves visibly but gently, and the foot of the trunk stays put.
   float sway = largestMove(first, middle);
   EXPECT_GT(sway, 0.15f);

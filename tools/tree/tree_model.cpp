@@ -174,10 +174,14 @@ void writeMatrixTranslation(std::string& out, Vec3 t, const char* indent) {
   out += line;
 }
 
-// Rotation of a bone at key time t (0..kLastFrame), as a quaternion w, x, y, z. Only
-// whole cycles fit into the loop, so the last key repeats the first exactly.
+// Rotation of a bone at key time t (0..kLastFrame), as a quaternion w, x, y, z.
+// The engine plays an animated node from frame 0 to frame count - 1 and then jumps back
+// to 0, so the sway repeats every kLastFrame - 1 frames: keys kLastFrame - 1 and
+// kLastFrame both repeat key 0 exactly, and the jump back is invisible.
 void swayQuaternion(const Bone& bone, int t, double q[4]) {
-  double phase = 2 * kPi * bone.harmonic * (t % kLastFrame) / kLastFrame + bone.phase;
+  const int period = kLastFrame - 1;
+  int cycleFrame = t < period ? t : 0;
+  double phase = 2 * kPi * bone.harmonic * cycleFrame / period + bone.phase;
   double ax = bone.swayX * kPi / 180 * std::sin(phase + 1.3);
   double az = bone.swayZ * kPi / 180 * std::sin(phase);
   // q = qz * qx

@@ -6,7 +6,8 @@
 
 namespace treemodel {
 
-constexpr int kLastFrame = 60;  // keys run 0..60; the pose at 60 equals the pose at 0
+// Keys run 0..60, so the engine counts 60 frames; the poses at 59 and 60 equal the pose at 0.
+constexpr int kLastFrame = 60;
 
 struct TreeStats {
   int vertices = 0;
