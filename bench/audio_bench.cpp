@@ -146,7 +146,9 @@ int main(int argc, char** argv)
 
     const auto framePeriod = std::chrono::microseconds(16667);
     std::vector<double> frameCosts;
+    std::vector<double> wallCosts;
     frameCosts.reserve(static_cast<size_t>(seconds * 70));
+    wallCosts.reserve(static_cast<size_t>(seconds * 70));
     long ordinaryAllocations = 0, startFrames = 0, startAllocations = 0;
     double callCpu = 0.0;
     int effectsStarted = 0;
@@ -164,9 +166,11 @@ int main(int argc, char** argv)
 
         g_allocations = 0;
         g_counting = true;
+        auto w0 = std::chrono::steady_clock::now();
         double t0 = threadCpuSeconds();
         updateAmbientSound();
         double cost = threadCpuSeconds() - t0;
+        wallCosts.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
         g_counting = false;
 
         callCpu += cost;
@@ -178,10 +182,13 @@ int main(int argc, char** argv)
             startAllocations += g_allocations;
             if (effectStarted)
                 ++effectsStarted;
+            if (getenv("AUDIO_BENCH_DEBUG"))
+                std::fprintf(stderr, "frame %zu started a sound: %.1f us\n", frameCosts.size(), cost * 1e6);
         } else {
             ordinaryAllocations += g_allocations;
-            if (g_allocations && getenv("AUDIO_BENCH_DEBUG"))
-                std::fprintf(stderr, "frame %zu: %ld allocations\n", frameCosts.size(), g_allocations);
+            if ((g_allocations || cost > 0.001) && getenv("AUDIO_BENCH_DEBUG"))
+                std::fprintf(stderr, "frame %zu: %ld allocations, %.1f us\n", frameCosts.size(),
+                             g_allocations, cost * 1e6);
         }
         next += framePeriod;
         std::this_thread::sleep_until(next);
@@ -204,6 +211,7 @@ int main(int argc, char** argv)
         mean += c;
     mean /= frameCosts.size();
     double p99 = frameCosts[frameCosts.size() * 99 / 100];
+    std::sort(wallCosts.begin(), wallCosts.end());
 
     std::printf("audio_bench: %.1f s, %zu frames at 60/s, %d effects started\n", wall,
                 frameCosts.size(), effectsStarted);
@@ -211,8 +219,11 @@ int main(int argc, char** argv)
                 100.0 * (worker + callCpu) / wall, 100.0 * worker / wall, 100.0 * callCpu / wall);
     std::printf("  OpenAL Soft mixer threads (null output): %.3f %% of one core\n",
                 100.0 * openal / wall);
-    std::printf("  updateAmbientSound: mean %.1f us, p99 %.1f us, max %.1f us\n", mean * 1e6,
+    std::printf("  updateAmbientSound CPU: mean %.1f us, p99 %.1f us, max %.1f us\n", mean * 1e6,
                 p99 * 1e6, frameCosts.back() * 1e6);
+    std::printf("  updateAmbientSound wall time: median %.1f us, p99 %.1f us, max %.1f us\n",
+                wallCosts[wallCosts.size() / 2] * 1e6, wallCosts[wallCosts.size() * 99 / 100] * 1e6,
+                wallCosts.back() * 1e6);
     std::printf("  allocations: %ld on %zu ordinary frames; %ld on %ld frames that started a sound\n",
                 ordinaryAllocations, frameCosts.size() - static_cast<size_t>(startFrames),
                 startAllocations, startFrames);
