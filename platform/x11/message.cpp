@@ -172,12 +172,12 @@ void handleEvent(XEvent& event)
     case Expose:
     case DestroyNotify:
     case PropertyNotify:
+    case ConfigureNotify:
         if (ours) {
             handleWindowEvent(event);
             return;
         }
         break;
-    case ConfigureNotify:
     case MapNotify:
     case UnmapNotify:
     case ReparentNotify:

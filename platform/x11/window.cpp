@@ -251,6 +251,15 @@ void handleWindowEvent(const XEvent& event)
         if (event.xdestroywindow.window == event.xdestroywindow.event)
             destroyRecord(event.xdestroywindow.window, false);
         break;
+    case ConfigureNotify:
+        if (WindowRecord* record = findRecord(event.xconfigure.window)) {
+            record->x = event.xconfigure.x;
+            record->y = event.xconfigure.y;
+            record->width = event.xconfigure.width;
+            record->height = event.xconfigure.height;
+            record->border = event.xconfigure.border_width;
+        }
+        break;
     case PropertyNotify:
         if (event.xproperty.atom == XA_WM_NAME || event.xproperty.atom == atoms().netWmName)
             checkCaption(window, event.xproperty.atom);
@@ -344,6 +353,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     record.visual = chosen.visual;
     record.depth = chosen.depth;
     record.colormap = attributes.colormap;
+    record.x = x;
+    record.y = y;
+    record.width = width > 0 ? width : 1;
+    record.height = height > 0 ? height : 1;
     writeTitle(record);
 
     HWND handle = handleOf(window);
@@ -480,6 +493,10 @@ HWND GetParent(HWND window)
 
 BOOL GetClientRect(HWND window, RECT* rect)
 {
+    if (WindowRecord* record = rect ? findRecord(windowOf(window)) : nullptr) {
+        *rect = RECT{0, 0, record->width, record->height};
+        return TRUE;
+    }
     XWindowAttributes attributes;
     if (!rect || !window || !windowGeometry(windowOf(window), &attributes))
         return FALSE;
@@ -489,6 +506,22 @@ BOOL GetClientRect(HWND window, RECT* rect)
 
 BOOL GetWindowRect(HWND window, RECT* rect)
 {
+    // Called for every frame: our own windows cost at most one round trip (a child's
+    // position on the screen follows its foreign parent, which may have moved).
+    if (WindowRecord* record = rect ? findRecord(windowOf(window)) : nullptr) {
+        int x = record->x, y = record->y;
+        if (record->parent != rootWindow()) {
+            Window child = 0;
+            if (!XTranslateCoordinates(display(), record->id, rootWindow(), 0, 0, &x, &y, &child))
+                return FALSE;
+        } else {
+            x += record->border;
+            y += record->border;
+        }
+        *rect = RECT{x - record->border, y - record->border, x + record->width + record->border,
+                     y + record->height + record->border};
+        return TRUE;
+    }
     XWindowAttributes attributes;
     if (!rect || !window || !windowGeometry(windowOf(window), &attributes))
         return FALSE;

@@ -22,6 +22,9 @@ struct WindowRecord {
     Visual* visual = nullptr;
     int depth = 0;
     Colormap colormap = 0;    // ours to free when the window goes
+    // Geometry relative to the parent. Only we could change it (there is no call that moves
+    // or sizes a window), and ConfigureNotify keeps it current anyway.
+    int x = 0, y = 0, width = 1, height = 1, border = 0;
     bool invalid = true;      // the update flag: WM_PAINT is due while it is set
     bool destroying = false;  // WM_DESTROY under way; the record goes right after
     bool routingCaption = false;

@@ -111,6 +111,14 @@ TEST(Windows, ChildOfAForeignWindowFollowsItsParent)
     ASSERT_TRUE(GetWindowRect(child, &outer));
     EXPECT_EQ(outer.left, 100);   // root coordinates
     EXPECT_EQ(outer.top, 50);
+    // The parent moves: the child's screen rectangle follows at once.
+    XMoveWindow(other, foreign, 130, 70);
+    XSync(other, False);
+    ASSERT_TRUE(GetWindowRect(child, &outer));
+    EXPECT_EQ(outer.left, 130);
+    EXPECT_EQ(outer.top, 70);
+    EXPECT_EQ(outer.right, 130 + 320);
+    EXPECT_EQ(outer.bottom, 70 + 240);
 
     // An invalid parent id makes no window.
     EXPECT_EQ(CreateWindowExA(0, "ChildTestClass", "Preview", WS_CHILD, 0, 0, 10, 10,
