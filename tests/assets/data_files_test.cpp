@@ -235,14 +235,15 @@ TEST(CloudImages, AreSoftDimAndDifferentFromEachOther) {
   RgbaImage a = load("map/cloud1.png"), b = load("map/cloud2.png");
   ASSERT_EQ(a.pixels.size(), b.pixels.size());
   for (const RgbaImage* im : {&a, &b}) {
-    int black = 0, peak = 0;
+    int black = 0, peak = 0, warm = 0;
     for (int y = 0; y < im->height; ++y)
       for (int x = 0; x < im->width; ++x) {
         const uint8_t* p = im->at(x, y);
         black += (p[0] + p[1] + p[2] == 0);
         peak = std::max(peak, int(p[2]));
-        EXPECT_GE(p[2], p[0]);  // moonlit blue-grey, never warm
+        warm += p[0] > p[2];
       }
+    EXPECT_EQ(warm, 0);  // moonlit blue-grey throughout
     EXPECT_GT(black, im->width * im->height / 5);  // clear sky between clouds
     EXPECT_GT(peak, 40);
     EXPECT_LT(peak, 160);  // added over the sky: never glaring
