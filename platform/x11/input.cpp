@@ -8,6 +8,8 @@
 
 #include <time.h>
 
+#include <bitset>
+
 namespace x11 {
 
 namespace {
@@ -18,6 +20,8 @@ Window pointerGrab = None;
 bool applicationActive = false;
 // Extra buttons 8 and 9 (bits 0 and 1): X keeps no state bits for them.
 unsigned int extraButtonsHeld = 0;
+// Keys held down, by X key code, so that a repeated press reports the key as already down.
+std::bitset<256> keysDown;
 
 // Win32 packs two 16-bit values into a 32-bit word; the word is zero-extended.
 DWORD packWords(int low, int high) {
@@ -75,8 +79,11 @@ void queueAll(HWND window, const InputMessage* messages, int count) {
 bool translateKey(const XKeyEvent& key, bool press) {
     XKeyEvent copy = key;
     unsigned long keysym = XLookupKeysym(&copy, 0);
+    unsigned int code = key.keycode & 0xFFu;
+    bool wasDown = keysDown[code];
+    keysDown[code] = press;
     InputMessage messages[kMaxInputMessages];
-    int count = keyMessages(press, keysym, key.state, key.keycode, messages);
+    int count = keyMessages(press, wasDown, keysym, key.state, key.keycode, messages);
     queueAll(handleOf(key.window), messages, count);
     return true;
 }
@@ -186,15 +193,16 @@ WPARAM mouseKeyFlags(unsigned int state, unsigned int extraHeld) {
     return flags;
 }
 
-int keyMessages(bool press, unsigned long keysym, unsigned int state, unsigned int keycode,
-                InputMessage* out) {
+int keyMessages(bool press, bool wasDown, unsigned long keysym, unsigned int state,
+                unsigned int keycode, InputMessage* out) {
     bool system = (state & Mod1Mask) != 0 || isAltKey(keysym);
     // lParam as Win32 builds it: repeat count 1, scan code, context bit (Alt held),
     // previous-state and transition bits on release.
     DWORD scan = keycode >= 8 ? (keycode - 8) & 0xFFu : 0u;
     DWORD bits = 1u | (scan << 16);
     if (system) bits |= 1u << 29;
-    if (!press) bits |= (1u << 30) | (1u << 31);
+    if (!press || wasDown) bits |= 1u << 30;
+    if (!press) bits |= 1u << 31;
     UINT message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
                          : (system ? WM_SYSKEYUP : WM_KEYUP);
     out[0] = InputMessage{message, virtualKeyFor(keysym), static_cast<LPARAM>(bits)};

@@ -23,9 +23,10 @@ UINT virtualKeyFor(unsigned long keysym);
 // MK_ flags for an X modifier/button state plus the extra buttons (bit 0: button 8,
 // bit 1: button 9) that X does not carry in the state.
 WPARAM mouseKeyFlags(unsigned int state, unsigned int extraButtonsHeld);
-// The messages for a key press or release. `state` is the X state before the event.
-int keyMessages(bool press, unsigned long keysym, unsigned int state, unsigned int keycode,
-                InputMessage* out);
+// The messages for a key press or release. `state` is the X state before the event;
+// `wasDown` tells a held key's repeated press from the first one.
+int keyMessages(bool press, bool wasDown, unsigned long keysym, unsigned int state,
+                unsigned int keycode, InputMessage* out);
 // The messages for a button press or release; `flags` are the MK_ flags before the event,
 // (x, y) the client position and (rootX, rootY) the screen position.
 int buttonMessages(bool press, unsigned int button, WPARAM flags, int x, int y, int rootX,

@@ -18,6 +18,7 @@ LPARAM packed(int low, int high) {
 struct KeyCase {
     const char* name;
     bool press;
+    bool wasDown;
     unsigned long keysym;
     unsigned int state;
     UINT message;
@@ -26,31 +27,32 @@ struct KeyCase {
 
 TEST(InputMapping, KeysBecomeKeyOrSystemKeyMessages) {
     const KeyCase cases[] = {
-        {"letter", true, XK_a, 0, WM_KEYDOWN, 'A'},
-        {"shifted letter", true, XK_Q, ShiftMask, WM_KEYDOWN, 'Q'},
-        {"digit", true, XK_7, 0, WM_KEYDOWN, '7'},
-        {"letter released", false, XK_a, 0, WM_KEYUP, 'A'},
-        {"letter with Alt held", true, XK_x, Mod1Mask, WM_SYSKEYDOWN, 'X'},
-        {"letter released with Alt held", false, XK_x, Mod1Mask, WM_SYSKEYUP, 'X'},
-        {"Alt itself", true, XK_Alt_L, 0, WM_SYSKEYDOWN, VK_MENU},
-        {"right Alt", true, XK_Alt_R, 0, WM_SYSKEYDOWN, VK_MENU},
-        {"Alt released", false, XK_Alt_L, Mod1Mask, WM_SYSKEYUP, VK_MENU},
-        {"Control with Alt held", true, XK_Control_L, Mod1Mask, WM_SYSKEYDOWN, VK_CONTROL},
-        {"Return", true, XK_Return, 0, WM_KEYDOWN, VK_RETURN},
-        {"Escape", true, XK_Escape, 0, WM_KEYDOWN, VK_ESCAPE},
-        {"space", true, XK_space, 0, WM_KEYDOWN, VK_SPACE},
-        {"arrow", true, XK_Down, 0, WM_KEYDOWN, VK_DOWN},
-        {"Shift", true, XK_Shift_R, 0, WM_KEYDOWN, VK_SHIFT},
-        {"Control", true, XK_Control_R, ControlMask, WM_KEYDOWN, VK_CONTROL},
-        {"F1", true, XK_F1, 0, WM_KEYDOWN, VK_F1},
-        {"F12", true, XK_F12, 0, WM_KEYDOWN, VK_F12},
-        {"keypad digit", true, XK_KP_3, 0, WM_KEYDOWN, VK_NUMPAD0 + 3},
-        {"unmapped key", true, XK_adiaeresis, 0, WM_KEYDOWN, 0xFF},
-        {"no keysym", true, NoSymbol, 0, WM_KEYDOWN, 0xFF},
+        {"letter", true, false, XK_a, 0, WM_KEYDOWN, 'A'},
+        {"shifted letter", true, false, XK_Q, ShiftMask, WM_KEYDOWN, 'Q'},
+        {"digit", true, false, XK_7, 0, WM_KEYDOWN, '7'},
+        {"letter released", false, true, XK_a, 0, WM_KEYUP, 'A'},
+        {"letter with Alt held", true, false, XK_x, Mod1Mask, WM_SYSKEYDOWN, 'X'},
+        {"letter released with Alt held", false, true, XK_x, Mod1Mask, WM_SYSKEYUP, 'X'},
+        {"Alt itself", true, false, XK_Alt_L, 0, WM_SYSKEYDOWN, VK_MENU},
+        {"right Alt", true, false, XK_Alt_R, 0, WM_SYSKEYDOWN, VK_MENU},
+        {"Alt released", false, true, XK_Alt_L, Mod1Mask, WM_SYSKEYUP, VK_MENU},
+        {"Control with Alt held", true, false, XK_Control_L, Mod1Mask, WM_SYSKEYDOWN, VK_CONTROL},
+        {"Return", true, false, XK_Return, 0, WM_KEYDOWN, VK_RETURN},
+        {"Escape", true, false, XK_Escape, 0, WM_KEYDOWN, VK_ESCAPE},
+        {"space", true, false, XK_space, 0, WM_KEYDOWN, VK_SPACE},
+        {"arrow", true, false, XK_Down, 0, WM_KEYDOWN, VK_DOWN},
+        {"Shift", true, false, XK_Shift_R, 0, WM_KEYDOWN, VK_SHIFT},
+        {"Control", true, false, XK_Control_R, ControlMask, WM_KEYDOWN, VK_CONTROL},
+        {"F1", true, false, XK_F1, 0, WM_KEYDOWN, VK_F1},
+        {"F12", true, false, XK_F12, 0, WM_KEYDOWN, VK_F12},
+        {"keypad digit", true, false, XK_KP_3, 0, WM_KEYDOWN, VK_NUMPAD0 + 3},
+        {"unmapped key", true, false, XK_adiaeresis, 0, WM_KEYDOWN, 0xFF},
+        {"no keysym", true, false, NoSymbol, 0, WM_KEYDOWN, 0xFF},
+        {"held key repeating", true, true, XK_b, 0, WM_KEYDOWN, 'B'},
     };
     for (const KeyCase& c : cases) {
         InputMessage out[x11::kMaxInputMessages];
-        ASSERT_EQ(1, x11::keyMessages(c.press, c.keysym, c.state, 38, out)) << c.name;
+        ASSERT_EQ(1, x11::keyMessages(c.press, c.wasDown, c.keysym, c.state, 38, out)) << c.name;
         EXPECT_EQ(c.message, out[0].message) << c.name;
         EXPECT_EQ(c.virtualKey, out[0].wParam) << c.name;
         DWORD bits = static_cast<DWORD>(out[0].lParam);
@@ -58,7 +60,7 @@ TEST(InputMapping, KeysBecomeKeyOrSystemKeyMessages) {
         EXPECT_EQ(30u, (bits >> 16) & 0xFFu) << c.name << ": scan code";
         bool system = c.message == WM_SYSKEYDOWN || c.message == WM_SYSKEYUP;
         EXPECT_EQ(system, (bits >> 29 & 1u) != 0) << c.name << ": context bit";
-        EXPECT_EQ(!c.press, (bits >> 30 & 1u) != 0) << c.name << ": previous state";
+        EXPECT_EQ(c.wasDown, (bits >> 30 & 1u) != 0) << c.name << ": previous state";
         EXPECT_EQ(!c.press, (bits >> 31 & 1u) != 0) << c.name << ": transition";
     }
 }
