@@ -204,7 +204,7 @@ std::string makeTreeX(const char* barkTexture, const char* leafTexture, TreeStat
   // Trunk: flared at the foot, leaning a little, thinning toward the leader at the top.
   std::vector<Vec3> trunk;
   std::vector<double> trunkRadii;
-  const double trunkTop = 9.6;
+  const double trunkTop = 9.0;
   for (int i = 0; i <= 9; ++i) {
     double t = i / 9.0;
     double y = trunkTop * t;
@@ -257,7 +257,8 @@ std::string makeTreeX(const char* barkTexture, const char* leafTexture, TreeStat
   for (const BoughTip& t : tips) addLeafCluster(b, rng, t.tip, t.outward, 5, 1.0, t.bone);
   for (const BoughTip& t : mids) addLeafCluster(b, rng, t.tip + Vec3{0, 0.5, 0}, t.outward, 3, 0.9, t.bone);
   Vec3 top = trunk.back();
-  addLeafCluster(b, rng, top + Vec3{0, 0.3, 0}, {0, 1, 0}, 6, 0.9, kCrown);
+  // The cap sits above the leader's tip, so the trunk never pokes out of the crown.
+  addLeafCluster(b, rng, top + Vec3{0, 1.0, 0}, {0, 1, 0}, 7, 0.9, kCrown);
   for (int k = 0; k < 3; ++k) {
     double a = k * 2.1 + 0.4;
     Vec3 out = {std::cos(a), 0.2, std::sin(a)};
