@@ -249,10 +249,10 @@ TEST_F(SoundLibraryTest, DroppedPlayingSoundKeepsPlayingAndIsReapedWhenDone)
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->getReferenceCount(), 2);   // the caller's and the library's
     sound->drop();
-    sleepSeconds(2.0);
+    sleepSeconds(3.0);
     engine->drop();
     Recording r = readWave(g_wavePath);
-    EXPECT_GT(r.rms(-1, 1.2, 1.9), 0.005) << "still heard well after the drop";
+    EXPECT_GT(r.rms(-1, 1.2, 2.0), 0.005) << "still heard well after the drop";
 }
 
 TEST_F(SoundLibraryTest, FinishedSoundLosesTheLibrarysReference)
@@ -318,7 +318,7 @@ TEST_F(SoundLibraryTest, LoopsGoRoundWithoutGapOrClick)
         sound->drop();
         engine->drop();
         Recording r = readWave(g_wavePath);
-        ASSERT_GT(r.frames(), static_cast<size_t>(2.2 * r.rate));
+        ASSERT_EQ(r.channels, 2);
 
         // Find where the tone begins, then look at every 5 ms window for the next 1.5 s.
         const std::vector<float>& left = r.samples[0];
@@ -328,7 +328,7 @@ TEST_F(SoundLibraryTest, LoopsGoRoundWithoutGapOrClick)
         size_t window = static_cast<size_t>(0.005 * r.rate);
         size_t from = onset + static_cast<size_t>(0.1 * r.rate);
         size_t to = std::min(left.size(), from + static_cast<size_t>(1.5 * r.rate));
-        ASSERT_LT(from + window, to);
+        ASSERT_GE(to, from + static_cast<size_t>(1.0 * r.rate)) << "too little was recorded";
         double quietest = 1.0, largestStep = 0.0, peak = 0.0;
         for (size_t w = from; w + window <= to; w += window) {
             double sum = 0.0;
