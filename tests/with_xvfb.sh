@@ -3,7 +3,9 @@
 #   tests/with_xvfb.sh CMD ARGS...
 # The server is 1280x720x24 with GLX on; LUNMERE_XVFB_ARGS adds arguments after ours
 # (e.g. "-extension GLX" for a display without OpenGL). Xvfb picks a free display number
-# itself (-displayfd), so several runs can share the machine.
+# itself (-displayfd), so several runs can share the machine. -noreset: otherwise the
+# server resets whenever its last client leaves (after each xdotool call), which also
+# puts the pointer back in the middle of the screen.
 set -u
 
 if [ $# -eq 0 ]; then
@@ -39,7 +41,7 @@ trap 'exit 130' INT TERM
 start_xvfb() {
   : >"$workdir/display"
   # shellcheck disable=SC2086
-  Xvfb -displayfd 9 -screen 0 1280x720x24 +extension GLX -nolisten tcp \
+  Xvfb -displayfd 9 -screen 0 1280x720x24 +extension GLX -nolisten tcp -noreset \
     ${LUNMERE_XVFB_ARGS:-} 9>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
   xvfb_pid=$!
 

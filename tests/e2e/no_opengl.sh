@@ -6,7 +6,7 @@
 start_saver /s
 box=$(wait_window "Debug" 60) || fail "no Debug box"
 shot "$WORK/box.png"
-xdotool key --window "$box" Return
+xdotool key Return
 for _ in $(seq 50); do no_window "Debug" && break; sleep 0.1; done
 no_window "Debug" || fail "Return did not close the box"
 wait_window "Screen Saver" 10 >/dev/null || fail "no saver window after the box"
