@@ -16,7 +16,11 @@ make_install() {
 # run_and_shot EXE PNG : runs EXE /s, takes a screenshot once frames are coming, ends it
 run_and_shot() {
     SAVER=$1 start_saver /s
-    wait_window "Screen Saver" 60 >/dev/null || fail "$1: no saver window"
+    if ! wait_window "Screen Saver" 60 >/dev/null; then
+        kill -0 "$saver_pid" 2>/dev/null && echo "saver still running" >&2
+        tail -n 20 "$WORK/saver.err" >&2
+        fail "$1: no saver window"
+    fi
     sleep 5
     shot "$2"
     kill -TERM "$saver_pid"
