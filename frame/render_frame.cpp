@@ -49,7 +49,7 @@ void formatFrameRateText(wchar_t* text, const wchar_t* driverName, int framesPer
 
 void renderFrame(HWND window)
 {
-    RECT r;
+    RECT r = {0, 0, 0, 0};   // stays empty if the window is already gone
     GetWindowRect(window, &r);
     const FrameLayout layout = frameLayout(r);
 
