@@ -194,6 +194,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT)
         XSetTransientForHint(d, dialog.window, x11::windowOf(owner));
 
     XMapRaised(d, dialog.window);
+    // Without a window manager the map is done when the server reaches the next request,
+    // so the focus can follow at once: a key pressed as soon as the box shows reaches it.
+    // Under a window manager this fails (quietly: our error handler) and MapNotify sets the
+    // focus instead. No sync in between, so nothing else runs between map and focus.
+    XSetInputFocus(d, dialog.window, RevertToParent, CurrentTime);
+    XFlush(d);
     runDialog(dialog);
 
     if (dialog.font) {

@@ -100,14 +100,15 @@ class MessageBoxClose : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(MessageBoxClose, ModalBoxEndsWithOk)
 {
-    // Repeats the action until the box is gone: the first key may come before it has focus.
+    // The pointer away from the box, so a key reaches it only through the keyboard focus.
+    Display* other = core_test::otherConnection();
+    XWarpPointer(other, None, DefaultRootWindow(other), 0, 0, 0, 0, 5, 5);
+    XSync(other, False);
+    // One action as soon as the box shows: a key must reach it even that early.
     std::string script =
         "until id=$(xdotool search --onlyvisible --name '^Debug$' | head -n1) && [ -n \"$id\" ]; "
-        "do sleep 0.1; done; "
-        "for i in $(seq 1 100); do "
-        "  xdotool search --onlyvisible --name '^Debug$' >/dev/null || exit 0; " +
-        std::string(GetParam().action) +
-        " >/dev/null 2>&1; sleep 0.3; done; exit 1";
+        "do sleep 0.05; done; " +
+        std::string(GetParam().action);
     auto closer = core_test::startProgram("/bin/sh", {"-c", script});
     EXPECT_EQ(MessageBoxA(nullptr, "Error: Can't create device!", "Debug", MB_OK), IDOK);
     EXPECT_EQ(core_test::waitForExit(closer, 60), 0);
