@@ -175,7 +175,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT)
     int y = (DisplayHeight(d, screen) - dialog.height) / 3;
     XMoveResizeWindow(d, dialog.window, x, y, dialog.width, dialog.height);
 
-    XStoreName(d, dialog.window, title);
     XClassHint hint{};
     hint.res_name = const_cast<char*>("lunmere");
     hint.res_class = const_cast<char*>("LunmereMessageBox");
@@ -193,6 +192,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT)
     if (owner)
         XSetTransientForHint(d, dialog.window, x11::windowOf(owner));
 
+    // The title last, in one batch with the map and the focus: whoever finds the box by its
+    // name finds it shown and ready for keys.
+    XStoreName(d, dialog.window, title);
     XMapRaised(d, dialog.window);
     // Without a window manager the map is done when the server reaches the next request,
     // so the focus can follow at once: a key pressed as soon as the box shows reaches it.

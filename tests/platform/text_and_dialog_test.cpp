@@ -106,7 +106,7 @@ TEST_P(MessageBoxClose, ModalBoxEndsWithOk)
     XSync(other, False);
     // One action as soon as the box shows: a key must reach it even that early.
     std::string script =
-        "until id=$(xdotool search --onlyvisible --name '^Debug$' | head -n1) && [ -n \"$id\" ]; "
+        "until id=$(xdotool search --name '^Debug$' | head -n1) && [ -n \"$id\" ]; "
         "do sleep 0.05; done; " +
         std::string(GetParam().action);
     auto closer = core_test::startProgram("/bin/sh", {"-c", script});
