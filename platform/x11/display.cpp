@@ -38,6 +38,15 @@ int quietErrorHandler(Display* from, XErrorEvent* event)
     return 0;
 }
 
+// The server went away: Xlib would call exit(), running exit processing while the engine
+// and the sound library still have threads; end at once instead, as ExitProcess does.
+int connectionLostHandler(Display*)
+{
+    std::fprintf(stderr, "lunmere: lost the connection to the X display\n");
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 void internAtoms(Display* d)
 {
     internedAtoms.netWmName = XInternAtom(d, "_NET_WM_NAME", False);
@@ -56,6 +65,7 @@ Display* tryDisplay()
         return connection;
     // Installed before anything else talks to X, so it covers the engine's own connection.
     XSetErrorHandler(quietErrorHandler);
+    XSetIOErrorHandler(connectionLostHandler);
     connection = XOpenDisplay(nullptr);
     if (!connection) {
         openFailed = true;

@@ -20,6 +20,7 @@ std::vector<std::string> arguments;
 bool argumentsRecorded = false;
 std::string commandLine;
 std::string argumentTail;
+bool commandLineBuilt = false;   // built once: callers keep the pointers they were given
 int moduleToken = 0;
 
 void readArgumentsFromProc()
@@ -39,6 +40,9 @@ void readArgumentsFromProc()
 
 void buildCommandLine()
 {
+    if (commandLineBuilt)
+        return;
+    commandLineBuilt = true;
     if (!argumentsRecorded) {
         readArgumentsFromProc();
         argumentsRecorded = true;
@@ -67,6 +71,7 @@ void recordArguments(int argc, char** argv)
 {
     arguments.assign(argv, argv + argc);
     argumentsRecorded = true;
+    commandLineBuilt = false;
     buildCommandLine();
 }
 
@@ -80,8 +85,7 @@ LPSTR argumentsAfterProgram()
 
 LPSTR GetCommandLineA()
 {
-    if (commandLine.empty())
-        buildCommandLine();
+    buildCommandLine();
     return &commandLine[0];
 }
 

@@ -336,8 +336,8 @@ BOOL sendToOtherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax)
 {
-    if (!msg)
-        return -1;
+    if (!msg || (window && !findRecord(windowOf(window))))
+        return -1;   // as Win32 answers for a window that is not (or no longer) ours
     while (!nextMessage(msg, window, filterMin, filterMax, true))
         waitForWork();
     return msg->message == WM_QUIT ? FALSE : TRUE;

@@ -206,3 +206,21 @@ TEST(Guard, FaultsAreReportedAndUnwoundToTheCaller)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Process, LosingTheDisplayEndsTheProgramAtOnce)
+{
+    auto child = core_test::startSelf({"--saver", "LostClass", "Lost"});
+    std::string line = core_test::readLine(child);
+    ASSERT_FALSE(line.empty());
+    // The server drops the child's connection, as when the X server goes away.
+    Display* other = core_test::otherConnection();
+    XKillClient(other, std::stoul(line));
+    XSync(other, False);
+    std::string output, errors;
+    EXPECT_EQ(core_test::waitForExit(child, 30, &output, &errors), 1);
+    EXPECT_EQ(errors, "lunmere: lost the connection to the X display\n");
+}
+
+} // namespace
