@@ -66,6 +66,14 @@ bool readTitle(Window window, Atom which, std::string* title)
     return true;
 }
 
+// The title a window shows: _NET_WM_NAME when it has one, else WM_NAME. Ours keep their
+// accepted title in _NET_WM_NAME even in the moment between the engine writing WM_NAME
+// and our restoring it.
+bool readVisibleTitle(Window window, std::string* title)
+{
+    return readTitle(window, atoms().netWmName, title) || readTitle(window, XA_WM_NAME, title);
+}
+
 void destroyRecord(Window window, bool destroyXWindow);
 
 void destroyChildren(Window parent)
@@ -164,7 +172,7 @@ bool matchesClassAndTitle(Window window, LPCSTR className, LPCSTR windowName)
     }
     if (windowName) {
         std::string title;
-        if (!readTitle(window, XA_WM_NAME, &title) || title != windowName)
+        if (!readVisibleTitle(window, &title) || title != windowName)
             return false;
     }
     return true;
@@ -546,7 +554,7 @@ int GetWindowTextA(HWND window, LPSTR text, int maxCount)
         title = record->title;
     } else if (window) {
         beginErrorTrap();
-        readTitle(windowOf(window), XA_WM_NAME, &title);
+        readVisibleTitle(windowOf(window), &title);
         endErrorTrap();
     }
     size_t length = std::min(title.size(), static_cast<size_t>(maxCount - 1));
