@@ -27,7 +27,7 @@ SIrrlichtCreationParameters benchParameters(u32 width, u32 height)
     parameters.Stencilbuffer = false;
     parameters.Vsync = true;
     const char* antiAlias = std::getenv("BARE_ANTIALIAS");   // to price multisampling
-    parameters.AntiAlias = antiAlias ? static_cast<u8>(std::atoi(antiAlias)) : 4;
+    parameters.AntiAlias = antiAlias ? static_cast<u8>(std::atoi(antiAlias)) : sceneAntiAliasSamples;
     parameters.IgnoreInput = true;
     return parameters;
 }
