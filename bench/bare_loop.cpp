@@ -7,6 +7,7 @@
 #include "scene/scene.h"
 
 #include <irrlicht.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,10 @@
 using namespace irr;
 
 namespace {
+
+// With Vsync on, the engine's swap-interval request fails on Xvfb; Xlib's default handler
+// would end the process, so errors are ignored here as the saver's platform layer does.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 SIrrlichtCreationParameters benchParameters(u32 width, u32 height)
 {
@@ -50,6 +55,7 @@ void buildScene(IrrlichtDevice* device)
 int reportAssets()
 {
     IrrlichtDevice* device = createDevice(video::EDT_NULL);
+    device->getLogger()->setLogLevel(ELL_NONE);
     scene::IAnimatedMesh* tree = device->getSceneManager()->getMesh("models/tree1.x");
     if (tree) {
         scene::IMesh* mesh = tree->getMesh(0);
@@ -64,14 +70,16 @@ int reportAssets()
                             "map/cloud2.png", "map/stars.png", "map/moon1.png"};
     u32 bytes = 0;
     for (const char* name : images) {
-        video::ITexture* texture = device->getVideoDriver()->getTexture(name);
-        if (!texture)
+        // The null driver's textures have no size: read the image itself.
+        video::IImage* image = device->getVideoDriver()->createImageFromFile(name);
+        if (!image)
             continue;
-        core::dimension2du size = texture->getSize();
+        core::dimension2du size = image->getDimension();
+        image->drop();
         bytes += size.Width * size.Height * 4;
         std::printf("%s: %ux%u\n", name, size.Width, size.Height);
     }
-    std::printf("sky textures: %u KiB uncompressed\n", bytes / 1024);
+    std::printf("sky and moon textures: %u KiB as 32-bit texels\n", bytes / 1024);
     device->drop();
     return 0;
 }
@@ -93,6 +101,7 @@ int main(int argc, char** argv)
     u32 height = argc >= 5 ? std::atoi(argv[4]) : 720;
     if (chdir(argv[1]) != 0)
         return 2;
+    XSetErrorHandler(ignoreXError);
     IrrlichtDevice* device = createDeviceEx(benchParameters(width, height));
     if (!device)
         return 1;

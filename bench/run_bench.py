@@ -94,9 +94,12 @@ def median(rows, key):
 def main():
     saver = [os.path.join(bin_dir, "lunmere"), "/s"]
     bare = [os.path.join(build, "bench", "bare_loop"), data_dir, str(int(warm_s + measure_s + 30))]
-    runs = {"saver": [], "bare loop": [], "bare loop, no multisampling": []}
+    runs = {"saver": [], "saver, no sound device": [], "bare loop": [],
+            "bare loop, no multisampling": []}
     for _ in range(rounds):
         runs["saver"].append(run_once("saver", saver, {}))
+        runs["saver, no sound device"].append(
+            run_once("saver, no sound device", saver, {"ALSOFT_DRIVERS": "none"}))
         runs["bare loop"].append(run_once("bare loop", bare, {}))
         runs["bare loop, no multisampling"].append(
             run_once("bare loop, no multisampling", bare, {"BARE_ANTIALIAS": "1"}))
