@@ -9,6 +9,7 @@
 
 #include <irrlicht.h>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -81,7 +82,11 @@ void updateAmbientSound()
     if (!sceneState.soundEngine)
         return;
 
-    --sceneState.effectCountdown;
+    // Once past zero only the sign matters; stopping at the floor keeps a saver that never
+    // starts an effect (no effect files, or one effect playing on and on) from running the
+    // count past the lowest int, which would wrap it to "waiting" again.
+    if (sceneState.effectCountdown > INT_MIN)
+        --sceneState.effectCountdown;
 
     if (sceneState.effect)
         sceneState.effect->setPosition(emitterPosition());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -207,6 +208,22 @@ TEST_F(AmbientSchedulerTest, CountdownOf500MakesTheFirstEffectDueOnFrame501)
     EXPECT_EQ(sceneState.effectCountdown, 0);
     frames(1);
     EXPECT_EQ(playCount(), 1);
+}
+
+TEST_F(AmbientSchedulerTest, CountdownStopsAtItsFloorInsteadOfWrappingToWaiting)
+{
+    addFiles({"sound/fx0.ogg"});
+    startWithSeed(1);
+    frames(1);   // the first effect is not due yet
+    EXPECT_EQ(playCount(), 0);
+    sceneState.effect = nullptr;
+    sceneState.effectCount = 0;   // nothing to start: the count only falls
+    sceneState.effectCountdown = INT_MIN + 1;
+    frames(3);
+    EXPECT_EQ(sceneState.effectCountdown, INT_MIN);
+    sceneState.effectCount = 1;
+    frames(1);
+    EXPECT_EQ(playCount(), 1) << "still due after a very long wait";
 }
 
 TEST_F(AmbientSchedulerTest, StartPlacesListenerThenPlaysPausedSetsDistanceUnpausesAndReseeds)
