@@ -22,18 +22,14 @@ namespace {
 // would end the process, so errors are ignored here as the saver's platform layer does.
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
+// The saver's own device parameters, but in a window of the engine's own making.
 SIrrlichtCreationParameters benchParameters(u32 width, u32 height)
 {
-    SIrrlichtCreationParameters parameters;
-    parameters.DriverType = video::EDT_OPENGL;
+    SIrrlichtCreationParameters parameters = sceneDeviceParameters(nullptr);
     parameters.WindowSize = core::dimension2du(width, height);
-    parameters.Bits = 32;
-    parameters.Fullscreen = false;
-    parameters.Stencilbuffer = false;
-    parameters.Vsync = true;
     const char* antiAlias = std::getenv("BARE_ANTIALIAS");   // to price multisampling
-    parameters.AntiAlias = antiAlias ? static_cast<u8>(std::atoi(antiAlias)) : sceneAntiAliasSamples;
-    parameters.IgnoreInput = true;
+    if (antiAlias)
+        parameters.AntiAlias = static_cast<u8>(std::atoi(antiAlias));
     return parameters;
 }
 

@@ -17,6 +17,8 @@ void cutAtLastBackslash(char* path);
 // Creates the 3D device. Its own file, so that tests can link a version that records the
 // parameters and hands back a null-driver device (or none).
 irr::IrrlichtDevice* createSceneDevice(const irr::SIrrlichtCreationParameters& parameters);
+// The device parameters for a device that draws into `window` (null: its own window).
+irr::SIrrlichtCreationParameters sceneDeviceParameters(HWND window);
 
 // Sky
 void buildSky();

@@ -38,22 +38,6 @@ void enterDataDirectory()
     SetCurrentDirectoryA(path);
 }
 
-irr::SIrrlichtCreationParameters deviceParameters(HWND window)
-{
-    irr::SIrrlichtCreationParameters parameters;
-    parameters.DriverType = irr::video::EDT_OPENGL;
-    parameters.Bits = 32;
-    parameters.Fullscreen = false;
-    parameters.Stencilbuffer = false;
-    parameters.Vsync = true;
-    parameters.AntiAlias = sceneAntiAliasSamples;
-    // The shell handles all input; without this the engine would make an input window.
-    parameters.IgnoreInput = true;
-    // The device draws into the saver window; on X11 the handle is the window id.
-    parameters.WindowId = reinterpret_cast<void*>(window);
-    return parameters;
-}
-
 void seedFromClock()
 {
     SYSTEMTIME time;
@@ -68,7 +52,7 @@ LRESULT startScene(HWND window)
 {
     enterDataDirectory();
 
-    sceneState.device = createSceneDevice(deviceParameters(window));
+    sceneState.device = createSceneDevice(sceneDeviceParameters(window));
     if (!sceneState.device) {
         MessageBoxA(nullptr, "Error: Can't create device!", "Debug", MB_OK);
         return 1;

@@ -72,28 +72,12 @@ public:
         state().finished.push_back(false);
         return sound;
     }
-    irrklang::ISound* play2D(const char* file, bool looped, bool startPaused, bool track,
-                             irrklang::E_STREAM_MODE mode, bool effects) override
+    irrklang::ISound* recordPlay(const char* name, const char* file, irrklang::vec3df position,
+                                 bool looped, bool startPaused, bool track,
+                                 irrklang::E_STREAM_MODE mode, bool effects)
     {
         Call c;
-        c.name = "play2D";
-        c.file = file;
-        c.looped = looped;
-        c.startPaused = startPaused;
-        c.track = track;
-        c.streamMode = mode;
-        c.effects = effects;
-        irrklang::ISound* s = hand(file);
-        c.sound = s ? static_cast<RecordingSound*>(s)->index : -1;
-        record(c);
-        return s;
-    }
-    irrklang::ISound* play3D(const char* file, irrklang::vec3df position, bool looped,
-                             bool startPaused, bool track, irrklang::E_STREAM_MODE mode,
-                             bool effects) override
-    {
-        Call c;
-        c.name = "play3D";
+        c.name = name;
         c.file = file;
         c.vector = position;
         c.looped = looped;
@@ -105,6 +89,18 @@ public:
         c.sound = s ? static_cast<RecordingSound*>(s)->index : -1;
         record(c);
         return s;
+    }
+    irrklang::ISound* play2D(const char* file, bool looped, bool startPaused, bool track,
+                             irrklang::E_STREAM_MODE mode, bool effects) override
+    {
+        return recordPlay("play2D", file, irrklang::vec3df(), looped, startPaused, track, mode,
+                          effects);
+    }
+    irrklang::ISound* play3D(const char* file, irrklang::vec3df position, bool looped,
+                             bool startPaused, bool track, irrklang::E_STREAM_MODE mode,
+                             bool effects) override
+    {
+        return recordPlay("play3D", file, position, looped, startPaused, track, mode, effects);
     }
     void setListenerPosition(const irrklang::vec3df& position, const irrklang::vec3df& look,
                              const irrklang::vec3df& velocity,

@@ -86,6 +86,18 @@ Display* otherConnection()
     return connection;
 }
 
+std::string nameSeenByOthers(Window window)
+{
+    Display* other = otherConnection();
+    char* name = nullptr;
+    std::string result = "<none>";
+    if (XFetchName(other, window, &name) && name) {
+        result = name;
+        XFree(name);
+    }
+    return result;
+}
+
 ChildProcess startProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environmentChanges)
 {

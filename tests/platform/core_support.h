@@ -35,6 +35,8 @@ bool waitUntil(const std::function<bool()>& done, int seconds = 20);
 
 // Another client of the display (plain Xlib), opened once.
 Display* otherConnection();
+// The window's title as another client reads it ("<none>" when it has none).
+std::string nameSeenByOthers(Window window);
 
 struct ChildProcess {
     int pid = -1;

@@ -23,18 +23,6 @@ LRESULT saverLikeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string nameSeenByOthers(Window window)
-{
-    Display* other = core_test::otherConnection();
-    char* name = nullptr;
-    std::string result = "<none>";
-    if (XFetchName(other, window, &name) && name) {
-        result = name;
-        XFree(name);
-    }
-    return result;
-}
-
 bool isRed(const core_test::Picture& picture, int x, int y)
 {
     int r, g, b;
@@ -86,8 +74,8 @@ TEST_P(EngineWindow, ClearsOurWindowToRed)
     device->setWindowCaption(L"Irrlicht Engine - Lunmere");
     // The engine does not flush its connection there; its next run() does.
     EXPECT_TRUE(core_test::pumpUntil([&] { return device->run() && captionRequests > 0; }));
-    EXPECT_TRUE(core_test::pumpUntil([&] { return nameSeenByOthers(x11::windowOf(window)) == "Screen Saver"; }))
-        << nameSeenByOthers(x11::windowOf(window));
+    EXPECT_TRUE(core_test::pumpUntil([&] { return core_test::nameSeenByOthers(x11::windowOf(window)) == "Screen Saver"; }))
+        << core_test::nameSeenByOthers(x11::windowOf(window));
     device->drop();
     DestroyWindow(window);
 }

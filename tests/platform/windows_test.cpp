@@ -32,18 +32,6 @@ LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string nameSeenByOthers(Window window)
-{
-    Display* other = core_test::otherConnection();
-    char* name = nullptr;
-    std::string result = "<none>";
-    if (XFetchName(other, window, &name) && name) {
-        result = name;
-        XFree(name);
-    }
-    return result;
-}
-
 bool sawCaption(const std::string& text)
 {
     for (const auto& call : seen())
@@ -166,11 +154,11 @@ TEST_P(Caption, ForeignChangeIsRoutedAndOnlyAcceptedOnesStay)
     XSync(other, False);
 
     ASSERT_TRUE(core_test::pumpUntil([] { return sawCaption("Irrlicht Engine - Lunmere"); }));
-    EXPECT_TRUE(core_test::pumpUntil([&] { return nameSeenByOthers(xWindow) == GetParam().expectedTitle; }))
-        << nameSeenByOthers(xWindow);
+    EXPECT_TRUE(core_test::pumpUntil([&] { return core_test::nameSeenByOthers(xWindow) == GetParam().expectedTitle; }))
+        << core_test::nameSeenByOthers(xWindow);
     // It stays that way: nothing flips it back and forth.
     core_test::pumpUntil([] { return false; }, 1);
-    EXPECT_EQ(nameSeenByOthers(xWindow), GetParam().expectedTitle);
+    EXPECT_EQ(core_test::nameSeenByOthers(xWindow), GetParam().expectedTitle);
     char title[64];
     GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ(title, GetParam().expectedTitle);
