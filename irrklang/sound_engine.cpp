@@ -17,6 +17,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,9 @@ const double kStreamAboveSeconds = 8.0;
 // The stream ring: a few buffers of a fixed number of frames each.
 const int kStreamBuffers = 4;
 const int kStreamFrames = 8192;
+// Debug lines kept while stdout cannot take them; more are dropped.
+const size_t kMaxUnwrittenLines = 64;
+const size_t kMaxDebugLine = 1024;
 // How often the worker looks at the streams and the playing sounds.
 const auto kWorkerPeriod = std::chrono::milliseconds(40);
 
@@ -197,17 +202,37 @@ public:
     void setListenerPosition(const vec3df& position, const vec3df& lookDirection,
                              const vec3df& velocityPerSecond, const vec3df& upVector) override;
 
+    // Debug output: each line once per engine, collected while the mutex is held and
+    // written by writeDebugOutput once it is released.
     void debugMessage(const char* text, const char* name)
     {
-        if (options & ESEO_PRINT_DEBUG_INFO_TO_STDOUT) {
-            std::printf("Lunmere sound: %s %s\n", text, name);
-            std::fflush(stdout);
+        if (!(options & ESEO_PRINT_DEBUG_INFO_TO_STDOUT))
+            return;
+        // Short enough that a pipe with room takes the line whole.
+        std::string line = std::string("Lunmere sound: ") + text + " " + name;
+        line = line.substr(0, kMaxDebugLine - 1) + "\n";
+        if (!reported.insert(line).second)
+            return;
+        if (unwritten.size() < kMaxUnwrittenLines)
+            unwritten.push_back(line);
+        hasUnwritten = true;
+    }
+    void writeDebugOutput();
+
+    // False once the device has gone; it never comes back, so the check stops asking.
+    bool deviceUsableLocked()
+    {
+        if (!deviceLost && !output::deviceConnected(device)) {
+            deviceLost = true;
+            debugMessage("the sound device is gone:", "every sound has ended");
         }
+        return !deviceLost;
     }
 
     std::mutex mutex;
     output::Device* device;
     int options;
+    bool deviceLost = false;
     std::map<std::string, CachedClip> cache;   // decoded files, by name and layout
     std::vector<Sound*> playing;               // each holds the library's reference
     std::vector<Sound*> alive;                 // every sound object not yet deleted
@@ -215,6 +240,8 @@ public:
 private:
     ISound* play(const char* name, bool is3D, vec3df position, bool looped, bool startPaused,
                  bool track, E_STREAM_MODE mode);
+    ISound* startSound(const char* name, bool is3D, vec3df position, bool looped,
+                       bool startPaused, bool track, E_STREAM_MODE mode);
     const CachedClip* loadClipLocked(const char* name, bool mono);
     bool openStreamLocked(Sound* sound, const char* name, bool mono);
     void runWorker();
@@ -222,6 +249,11 @@ private:
     std::thread worker;
     std::condition_variable wake;
     bool stopping = false;
+
+    std::set<std::string> reported;            // every debug line given so far
+    std::vector<std::string> unwritten;        // lines that stdout could not take yet
+    std::atomic<bool> hasUnwritten{false};
+    std::mutex writing;                        // one thread writes at a time
 };
 
 // --- Sound ---------------------------------------------------------------------------
@@ -258,6 +290,10 @@ bool Sound::updateFinishedLocked()
 {
     if (finished || !voice)
         return true;
+    if (!engine->deviceUsableLocked()) {
+        finished = true;   // nothing is heard on a device that has gone
+        return true;
+    }
     if (output::voiceState(engine->device, voice) != output::VOICE_STOPPED)
         return false;
     // A stopped stream may only have run dry; it is over once nothing is left to play.
@@ -295,7 +331,7 @@ bool Sound::queueNextLocked()
 
 void Sound::refillLocked()
 {
-    if (!streaming || finished || !voice)
+    if (!streaming || finished || !voice || engine->deviceLost)
         return;
     int pending = output::pendingBuffers(engine->device, voice);
     while (pending < kStreamBuffers && !endOfData && queueNextLocked())
@@ -309,8 +345,13 @@ bool Sound::isFinished()
 {
     if (!engine)
         return true;
-    std::lock_guard<std::mutex> lock(engine->mutex);
-    return updateFinishedLocked();
+    bool result;
+    {
+        std::lock_guard<std::mutex> lock(engine->mutex);
+        result = updateFinishedLocked();
+    }
+    engine->writeDebugOutput();   // a device that has just gone says so
+    return result;
 }
 
 void Sound::setPosition(vec3df p)
@@ -496,14 +537,54 @@ bool SoundEngine::openStreamLocked(Sound* sound, const char* name, bool mono)
     return true;
 }
 
+// Writes the debug lines that are waiting, as far as stdout takes them without blocking;
+// the rest wait for the worker's next round. Never called with the mutex held.
+void SoundEngine::writeDebugOutput()
+{
+    if (!hasUnwritten)
+        return;
+    std::unique_lock<std::mutex> writer(writing, std::try_to_lock);
+    if (!writer.owns_lock())
+        return;   // another thread is at it
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.swap(unwritten);
+        hasUnwritten = false;
+    }
+    size_t done = 0;
+    while (done < lines.size() && writeToStdoutWithoutBlocking(lines[done].data(), lines[done].size()))
+        ++done;
+    if (done == lines.size())
+        return;
+    std::lock_guard<std::mutex> lock(mutex);
+    unwritten.insert(unwritten.begin(), lines.begin() + static_cast<long>(done), lines.end());
+    if (unwritten.size() > kMaxUnwrittenLines)
+        unwritten.resize(kMaxUnwrittenLines);
+    hasUnwritten = true;
+}
+
 ISound* SoundEngine::play(const char* name, bool is3D, vec3df position, bool looped,
                           bool startPaused, bool track, E_STREAM_MODE mode)
+{
+    ISound* sound = startSound(name, is3D, position, looped, startPaused, track, mode);
+    writeDebugOutput();
+    return sound;
+}
+
+ISound* SoundEngine::startSound(const char* name, bool is3D, vec3df position, bool looped,
+                                bool startPaused, bool track, E_STREAM_MODE mode)
 {
     if (!name)
         return nullptr;
     Sound* sound = new Sound(this, is3D);
     std::unique_lock<std::mutex> lock(mutex);
     alive.push_back(sound);
+    if (!deviceUsableLocked()) {
+        lock.unlock();
+        sound->drop();
+        return nullptr;
+    }
     sound->looped = looped;
     sound->position = position;
 
@@ -586,9 +667,14 @@ void SoundEngine::runWorker()
     done.reserve(16);
     std::unique_lock<std::mutex> lock(mutex);
     while (!stopping) {
-        wake.wait_for(lock, kWorkerPeriod);
+        // With the device gone and nothing left to reap, there is no work until the end.
+        if (deviceLost && playing.empty())
+            wake.wait(lock);
+        else
+            wake.wait_for(lock, kWorkerPeriod);
         if (stopping)
             break;
+        deviceUsableLocked();
         for (size_t i = 0; i < playing.size();) {
             Sound* sound = playing[i];
             sound->refillLocked();
@@ -599,12 +685,13 @@ void SoundEngine::runWorker()
                 ++i;
             }
         }
-        if (!done.empty()) {
+        if (!done.empty() || hasUnwritten) {
             // Dropping may delete a sound, whose destructor takes the lock.
             lock.unlock();
             for (Sound* sound : done)
                 sound->drop();
             done.clear();
+            writeDebugOutput();
             lock.lock();
         }
     }

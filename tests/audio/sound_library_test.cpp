@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,12 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -346,7 +353,17 @@ TEST_F(SoundLibraryTest, LoopsGoRoundWithoutGapOrClick)
     }
 }
 
-TEST_F(SoundLibraryTest, UnplayableFilesGiveNullAndDebugOutputNamesThem)
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Unplayable files give null, however often they are tried, and the debug output (when
+// asked for) names each of them once.
+TEST_F(SoundLibraryTest, UnplayableFilesGiveNullAndDebugOutputNamesThemOnce)
 {
     std::string garbage = g_workDir + "/garbage.ogg";
     std::string truncated = g_workDir + "/truncated.ogg";
@@ -364,17 +381,13 @@ TEST_F(SoundLibraryTest, UnplayableFilesGiveNullAndDebugOutputNamesThem)
         irrklang::ISoundEngine* engine = openEngine(options);
         ASSERT_NE(engine, nullptr);
         for (const std::string& file : {garbage, truncated, missing}) {
-            for (bool is3D : {false, true}) {
-                testing::internal::CaptureStdout();
-                irrklang::ISound* s = is3D ? engine->play3D(file.c_str(), kAhead, false, false, true)
-                                           : engine->play2D(file.c_str(), true, false, true);
-                std::string out = testing::internal::GetCapturedStdout();
-                EXPECT_EQ(s, nullptr) << file;
-                if (options & 0x20)
-                    EXPECT_NE(out.find(file), std::string::npos) << "debug output: " << out;
-                else
-                    EXPECT_EQ(out, "");
+            testing::internal::CaptureStdout();
+            for (int round = 0; round < 3; ++round) {
+                EXPECT_EQ(engine->play2D(file.c_str(), true, false, true), nullptr) << file;
+                EXPECT_EQ(engine->play3D(file.c_str(), kAhead, false, false, true), nullptr) << file;
             }
+            std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(occurrences(out, file), (options & 0x20) ? 1u : 0u) << "debug output: " << out;
         }
         // The engine still plays good files afterwards.
         irrklang::ISound* good = engine->play2D(soundFile("fx3.ogg").c_str(), false, false, true);
@@ -385,6 +398,61 @@ TEST_F(SoundLibraryTest, UnplayableFilesGiveNullAndDebugOutputNamesThem)
     }
 }
 
+// Debug output into a pipe that nobody reads: once the pipe is full, a write would block
+// the caller (the saver's frame, so input could no longer close it). Failing plays must
+// still return at once; their lines come out, once each, when the pipe drains.
+TEST_F(SoundLibraryTest, FullStdoutPipeNeverHoldsUpTheCaller)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(stdout);
+    int savedStdout = dup(1);
+    dup2(fds[1], 1);
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    char block[4096] = {};
+    while (write(fds[1], block, sizeof block) > 0) {
+    }
+    fcntl(fds[1], F_SETFL, 0);
+    pollfd out = {1, POLLOUT, 0};
+    bool pipeWasFull = poll(&out, 1, 0) == 0;
+
+    irrklang::ISoundEngine* engine = openEngine(0x3D);
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back(g_workDir + "/absent" + std::to_string(i) + ".ogg");
+    std::atomic<bool> returned(false);
+    std::thread caller([&] {
+        for (const std::string& file : files) {
+            engine->play2D(file.c_str(), false, false, true);
+            engine->play3D(file.c_str(), kAhead, false, true, true);
+        }
+        returned = true;
+    });
+    bool inTime = waitFor([&] { return returned.load(); }, 10.0);
+
+    // Drain the pipe (which frees a caller stuck in a write) until every line is out.
+    std::string drained;
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    waitFor([&] {
+        char chunk[4096];
+        ssize_t got;
+        while ((got = read(fds[0], chunk, sizeof chunk)) > 0)
+            drained.append(chunk, static_cast<size_t>(got));
+        return occurrences(drained, "absent39.ogg") > 0;
+    }, 10.0);
+    caller.join();
+    engine->drop();
+    dup2(savedStdout, 1);
+    close(savedStdout);
+    close(fds[0]);
+    close(fds[1]);
+
+    ASSERT_TRUE(pipeWasFull);
+    EXPECT_TRUE(inTime) << "a play call waited for the full pipe";
+    for (const std::string& file : files)
+        EXPECT_EQ(occurrences(drained, file), 1u) << file;
+}
+
 TEST_F(SoundLibraryTest, WrongVersionTextGivesNoEngine)
 {
     EXPECT_EQ(irrklang::createIrrKlangDevice(irrklang::ESOD_AUTO_DETECT, 0, nullptr, "1.0.5"), nullptr);
@@ -393,6 +461,151 @@ TEST_F(SoundLibraryTest, WrongVersionTextGivesNoEngine)
     EXPECT_NE(engine, nullptr);
     if (engine)
         engine->drop();
+}
+
+// --- Faults of the output: a stalled process, a device that goes away ----------------
+
+// Writes OpenAL Soft's configuration for the wave backend into `conf`, recording to `wave`.
+void writeWaveConfig(const std::string& conf, const std::string& wave)
+{
+    std::ofstream(conf) << "[general]\nchannels = stereo\nfrequency = 44100\n"
+                           "sample-type = int16\n"
+                           "[wave]\nfile = " << wave << "\n";
+}
+
+// Limits the size of files this process writes (as a full disk would) for one scope;
+// writing past it fails with EFBIG instead of raising SIGXFSZ.
+struct FileSizeLimit {
+    rlimit before;
+    void (*handler)(int);
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
+};
+
+// The length in seconds of the longest stretch of near silence in one channel.
+double longestSilence(const Recording& r, double from)
+{
+    const std::vector<float>& left = r.samples[0];
+    size_t window = static_cast<size_t>(0.01 * r.rate), run = 0, longest = 0;
+    for (size_t w = static_cast<size_t>(from * r.rate); w + window <= left.size(); w += window) {
+        double sum = 0.0;
+        for (size_t i = w; i < w + window; ++i)
+            sum += left[i] * left[i];
+        run = std::sqrt(sum / window) < 0.0005 ? run + window : 0;
+        longest = std::max(longest, run);
+    }
+    return static_cast<double>(longest) / r.rate;
+}
+
+// The child of StalledProcessPlaysOnAfterwards: plays the music, says so on stdout, and
+// ends (closing its wave file) when its stdin closes.
+int playMusicUntilStdinCloses()
+{
+    irrklang::ISoundEngine* engine = openEngine();
+    if (!engine)
+        return 2;
+    irrklang::ISound* music = engine->play2D(soundFile("music.ogg").c_str(), true, false, true);
+    if (!music)
+        return 3;
+    std::printf("playing\n");
+    std::fflush(stdout);
+    char c;
+    while (read(0, &c, 1) > 0) {
+    }
+    music->drop();
+    engine->drop();
+    return 0;
+}
+
+// A process stopped for longer than the stream's ring of buffers holds (a suspend, heavy
+// swapping): when it goes on, OpenAL's mixer catches up at once and plays the ring dry
+// long before the worker can refill it. The stream must play again, not stay silent.
+TEST_F(SoundLibraryTest, StalledProcessPlaysOnAfterwards)
+{
+    std::string wave = g_workDir + "/stalled.wav";
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        setenv("LUNMERE_SOUND_CHILD_WAVE", wave.c_str(), 1);
+        execl("/proc/self/exe", "sound_library_test", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    char said[16] = {};
+    pollfd ready = {fromChild[0], POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 30000), 1) << "the child never started its music";
+    ASSERT_GT(read(fromChild[0], said, sizeof said - 1), 0);
+    EXPECT_STREQ(said, "playing\n");
+
+    sleepSeconds(1.0);
+    kill(child, SIGSTOP);
+    sleepSeconds(3.0);   // the ring holds 4 x 8192 frames, 0.74 s at 44.1 kHz
+    kill(child, SIGCONT);
+    sleepSeconds(2.5);
+    close(toChild[1]);
+    int status = -1;
+    ASSERT_TRUE(waitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 30.0));
+    close(fromChild[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    Recording r = readWave(wave);
+    ASSERT_EQ(r.channels, 2);
+    double length = static_cast<double>(r.frames()) / r.rate;
+    ASSERT_GT(length, 5.0);
+    EXPECT_GT(r.rms(-1, 0.3, 1.0), 0.01) << "the music before the stall";
+    EXPECT_GT(longestSilence(r, 0.3), 1.0) << "the stall did not play the ring dry";
+    EXPECT_GT(r.rms(-1, length - 1.0, length), 0.01) << "silent in the last second";
+}
+
+// The output goes away for good while music and an effect play: OpenAL Soft's wave writer
+// disconnects its device when the file can no longer grow. Every sound must report that
+// it has finished (so the saver's scheduler sees it), the library must let go of them
+// (no more decoding for a dead device), and nothing new plays.
+TEST_F(SoundLibraryTest, DeviceThatGoesAwayFinishesEverySound)
+{
+    irrklang::ISoundEngine* engine = nullptr;
+    irrklang::ISound* music = nullptr;
+    irrklang::ISound* effect = nullptr;
+    {
+        FileSizeLimit limit(44 + 44100 * 4);   // the header and one second of audio
+        engine = openEngine();
+        ASSERT_NE(engine, nullptr);
+        music = engine->play2D(soundFile("music.ogg").c_str(), true, false, true);
+        effect = engine->play3D(soundFile("fx1.ogg").c_str(), kAhead, true, false, true);
+        ASSERT_NE(music, nullptr);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_FALSE(music->isFinished());
+        EXPECT_FALSE(effect->isFinished());
+        EXPECT_TRUE(waitFor([&] { return music->isFinished() && effect->isFinished(); }, 20.0));
+    }
+    EXPECT_TRUE(waitFor([&] {
+        return music->getReferenceCount() == 1 && effect->getReferenceCount() == 1;
+    }, 5.0)) << "the library still holds the sounds of a dead device";
+    EXPECT_EQ(engine->play2D(soundFile("music.ogg").c_str(), true, false, true), nullptr);
+    music->drop();
+    effect->drop();
+    engine->drop();
+    Recording r = readWave(g_wavePath);
+    EXPECT_GT(r.rms(-1, 0.3, 0.9), 0.01) << "the music played before the device went";
 }
 
 TEST(SoundLibraryNoDevice, CreateGivesNullWhenNoOutputOpens)
@@ -406,6 +619,13 @@ TEST(SoundLibraryNoDevice, CreateGivesNullWhenNoOutputOpens)
 
 int main(int argc, char** argv)
 {
+    if (const char* wave = std::getenv("LUNMERE_SOUND_CHILD_WAVE")) {
+        std::string conf = std::string(wave) + ".conf";
+        writeWaveConfig(conf, wave);
+        setenv("ALSOFT_CONF", conf.c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+        return playMusicUntilStdinCloses();
+    }
     char pattern[] = "/tmp/lunmere-sound-XXXXXX";
     if (!mkdtemp(pattern))
         return 1;
@@ -415,9 +635,7 @@ int main(int argc, char** argv)
         setenv("ALSOFT_DRIVERS", "none", 1);   // a backend that does not exist: nothing opens
     } else {
         std::string conf = g_workDir + "/alsoft.conf";
-        std::ofstream(conf) << "[general]\nchannels = stereo\nfrequency = 44100\n"
-                               "sample-type = int16\n"
-                               "[wave]\nfile = " << g_wavePath << "\n";
+        writeWaveConfig(conf, g_wavePath);
         setenv("ALSOFT_CONF", conf.c_str(), 1);
         setenv("ALSOFT_DRIVERS", "wave", 1);
     }
