@@ -8,7 +8,15 @@
 // cost of one updateAmbientSound, and how many allocations it makes on ordinary frames
 // (counted through the global operator new) and on the few frames that start a sound.
 //
+// It also measures what opening the sound output costs the start-up (run first, since
+// OpenAL Soft picks its drivers once per process): fresh processes load the scene's files
+// (tree model and textures, on Irrlicht's null driver) and then create the sound engine
+// with the environment's own drivers, either opening the output right then or having
+// begun opening it before the loading; reported is how long createIrrKlangDevice holds up
+// the caller, and loading plus creation together.
+//
 //   audio_bench [seconds]        (default 30)
+//   audio_bench --startup-only
 #include "audio/ambient_sound.h"
 #include "irrklang/irrKlang.h"
 #include "platform/double/platform_double.h"
@@ -25,6 +33,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <new>
+#include <sys/wait.h>
 #include <string>
 #include <thread>
 #include <time.h>
@@ -121,10 +130,106 @@ double timesFor(const std::vector<ThreadTimes>& all, const std::string& name)
     return 0.0;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One start-up in this process: "ahead" begins opening the output before the scene's
+// files load. Prints "<ms the create call took> <ms loading plus creation> <engine?>".
+int startupChild(bool ahead)
+{
+    auto start = std::chrono::steady_clock::now();
+    if (ahead)
+        irrklang::beginOpeningDefaultDevice();
+    irr::SIrrlichtCreationParameters parameters;
+    parameters.DriverType = irr::video::EDT_NULL;
+    parameters.LoggingLevel = irr::ELL_NONE;   // stdout carries the result
+    irr::IrrlichtDevice* device = irr::createDeviceEx(parameters);
+    const char* textures[] = {"map/top.png", "map/left.png", "map/cloud1.png", "map/cloud2.png",
+                              "map/stars.png", "map/moon1.png", "models/tree_bark.png",
+                              "models/tree_leaves.png"};
+    for (const char* name : textures)
+        device->getVideoDriver()->getTexture(name);
+    device->getSceneManager()->getMesh("models/tree1.x");
+    auto created = std::chrono::steady_clock::now();
+    irrklang::ISoundEngine* engine = irrklang::createIrrKlangDevice(
+        irrklang::ESOD_AUTO_DETECT, irrklang::ESEO_DEFAULT_OPTIONS, nullptr, "1.0.4");
+    std::printf("%.2f %.2f %d\n", 1000.0 * secondsSince(created), 1000.0 * secondsSince(start),
+                engine ? 1 : 0);
+    if (engine)
+        engine->drop();
+    device->drop();
+    return 0;
+}
+
+struct StartupRun {
+    double createMs, totalMs;
+    int engine;
+};
+
+StartupRun runStartupChild(const char* self, bool ahead)
+{
+    StartupRun run = {0, 0, -1};
+    std::string command = std::string(self) + (ahead ? " --startup-child-ahead" : " --startup-child");
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        return run;
+    if (std::fscanf(child, "%lf %lf %d", &run.createMs, &run.totalMs, &run.engine) != 3)
+        run.engine = -1;
+    pclose(child);
+    return run;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Alternates the two ways in fresh processes and prints the medians.
+void measureStartup(const char* self, int rounds)
+{
+    std::vector<double> create[2], total[2];
+    int engines = -1;
+    for (int round = 0; round <= rounds; ++round) {
+        for (int ahead = 0; ahead < 2; ++ahead) {
+            StartupRun run = runStartupChild(self, ahead == 1);
+            if (run.engine < 0 || round == 0)
+                continue;   // the first round warms the file cache
+            create[ahead].push_back(run.createMs);
+            total[ahead].push_back(run.totalMs);
+            engines = run.engine;
+        }
+    }
+    if (create[0].empty() || create[1].empty()) {
+        std::printf("audio_bench: start-up measurement failed\n");
+        return;
+    }
+    std::printf("audio_bench start-up (%d rounds, %s sound output): createIrrKlangDevice holds up "
+                "the caller %.1f ms opened then, %.1f ms opened ahead; scene files plus sound "
+                "engine %.1f ms against %.1f ms\n",
+                rounds, engines ? "a" : "no", medianOf(create[0]), medianOf(create[1]),
+                medianOf(total[0]), medianOf(total[1]));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bool startupOnly = argc > 1 && std::strcmp(argv[1], "--startup-only") == 0;
+    if (argc > 1 && std::strncmp(argv[1], "--startup-child", 15) == 0) {
+        if (chdir(LUNMERE_DATA_DIR) != 0)
+            return 1;
+        return startupChild(std::strcmp(argv[1], "--startup-child-ahead") == 0);
+    }
+    if (startupOnly || argc <= 1) {
+        const char* rounds = getenv("AUDIO_BENCH_STARTUP_ROUNDS");
+        measureStartup(argv[0], rounds ? std::atoi(rounds) : 10);
+    }
+    if (startupOnly)
+        return 0;
+
     double seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     setenv("ALSOFT_DRIVERS", "null", 1);
     if (chdir(LUNMERE_DATA_DIR) != 0) {

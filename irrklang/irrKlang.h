@@ -101,4 +101,11 @@ ISoundEngine* createIrrKlangDevice(E_SOUND_OUTPUT_DRIVER driver = ESOD_AUTO_DETE
                                    const char* deviceID = 0,
                                    const char* sdkVersion = "1.0.4");
 
+// Lunmere's addition to the API: begins opening the default sound output on a thread of
+// its own, so that the slow part of createIrrKlangDevice (the system probing its audio
+// drivers) overlaps whatever the caller does next. A later createIrrKlangDevice for the
+// default output takes that device, waiting for it if need be, and gives the same result
+// as opening it then: null when there is none. Further calls do nothing.
+void beginOpeningDefaultDevice();
+
 } // namespace irrklang

@@ -697,14 +697,68 @@ void SoundEngine::runWorker()
     }
 }
 
+// --- Opening the default output ahead of time --------------------------------------
+
+// The default output being opened on a thread of its own. The thread is detached and
+// ends as soon as the device is open; nothing else runs on it.
+struct EarlyOpening {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool begun = false;
+    bool done = false;
+    bool taken = false;
+    output::Device* device = nullptr;
+};
+
+EarlyOpening& earlyOpening()
+{
+    static EarlyOpening* early = new EarlyOpening;   // never destroyed: the thread may outlive exit
+    return *early;
+}
+
+// The device opened ahead of time, waiting for it if need be. False when none was begun
+// (or it was taken already): the caller opens one itself.
+bool takeEarlyDevice(output::Device** device)
+{
+    EarlyOpening& early = earlyOpening();
+    std::unique_lock<std::mutex> lock(early.mutex);
+    if (!early.begun || early.taken)
+        return false;
+    early.opened.wait(lock, [&] { return early.done; });
+    early.taken = true;
+    *device = early.device;
+    early.device = nullptr;
+    return true;
+}
+
 } // namespace
+
+void beginOpeningDefaultDevice()
+{
+    EarlyOpening& early = earlyOpening();
+    std::lock_guard<std::mutex> lock(early.mutex);
+    if (early.begun)
+        return;
+    early.begun = true;
+    std::thread([] {
+        nameThisThread("lunmere-sndopen");
+        output::Device* device = output::openDevice(nullptr);
+        EarlyOpening& early = earlyOpening();
+        std::lock_guard<std::mutex> lock(early.mutex);
+        early.device = device;
+        early.done = true;
+        early.opened.notify_all();
+    }).detach();
+}
 
 ISoundEngine* createIrrKlangDevice(E_SOUND_OUTPUT_DRIVER, int options, const char* deviceID,
                                    const char* sdkVersion)
 {
     if (!sdkVersion || std::strcmp(sdkVersion, kVersion) != 0)
         return nullptr;
-    output::Device* device = output::openDevice(deviceID);
+    output::Device* device = nullptr;
+    if (deviceID || !takeEarlyDevice(&device))
+        device = output::openDevice(deviceID);
     if (!device)
         return nullptr;
     return new SoundEngine(device, options);

@@ -57,6 +57,7 @@ LRESULT startScene(HWND window)
         MessageBoxA(nullptr, "Error: Can't create device!", "Debug", MB_OK);
         return 1;
     }
+    irrklang::beginOpeningDefaultDevice();   // the sound output opens while the scene builds
 
     sceneState.device->setWindowCaption(L"Irrlicht Engine - Lunmere");
     sceneState.driver = sceneState.device->getVideoDriver();

@@ -150,6 +150,8 @@ std::vector<Call> callsNamed(const std::string& name)
 
 namespace irrklang {
 
+void beginOpeningDefaultDevice() {}
+
 ISoundEngine* createIrrKlangDevice(E_SOUND_OUTPUT_DRIVER driver, int options,
                                    const char* deviceID, const char* sdkVersion)
 {

@@ -608,10 +608,31 @@ TEST_F(SoundLibraryTest, DeviceThatGoesAwayFinishesEverySound)
     EXPECT_GT(r.rms(-1, 0.3, 0.9), 0.01) << "the music played before the device went";
 }
 
+// The default output opened ahead of time is what the next create gives; a create after
+// that opens its own again.
+TEST_F(SoundLibraryTest, DeviceOpenedAheadIsTheOneCreateGives)
+{
+    irrklang::beginOpeningDefaultDevice();
+    irrklang::beginOpeningDefaultDevice();   // once is enough
+    for (int round = 0; round < 2; ++round) {
+        irrklang::ISoundEngine* engine = openEngine();
+        ASSERT_NE(engine, nullptr) << round;
+        irrklang::ISound* music = engine->play2D(soundFile("music.ogg").c_str(), true, false, true);
+        ASSERT_NE(music, nullptr);
+        sleepSeconds(1.0);
+        music->drop();
+        engine->drop();
+        EXPECT_GT(readWave(g_wavePath).rms(-1, 0.3, 0.9), 0.01) << round;
+    }
+}
+
 TEST(SoundLibraryNoDevice, CreateGivesNullWhenNoOutputOpens)
 {
     if (!noDeviceRun())
         GTEST_SKIP() << "this run has a sound device";
+    EXPECT_EQ(openEngine(0x3D), nullptr);
+    // Opened ahead of time or not, no output is no engine.
+    irrklang::beginOpeningDefaultDevice();
     EXPECT_EQ(openEngine(0x3D), nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "scene/scene.h"
 #include "shell/shell.h"
 #include "platform/double/platform_double.h"
+#include "irrklang/irrKlang.h"
 
 ShellState shellState;
 
@@ -45,6 +46,9 @@ void startAmbientSound()
     if (neighbours::onSoundStart)
         neighbours::onSoundStart();
 }
+
+// The scene begins opening the sound output early; these tests have none.
+void irrklang::beginOpeningDefaultDevice() {}
 
 void updateAmbientSound()
 {
