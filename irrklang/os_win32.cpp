@@ -1,4 +1,6 @@
-// The sound library's operating-system needs on Windows.
+// The sound library's operating-system needs on Windows. Thread names need
+// SetThreadDescription (Windows 10 1607 and later), looked up at run time so that the
+// library imports nothing a system might lack.
 #include "irrklang/os.h"
 
 #include <windows.h>
@@ -7,20 +9,17 @@ namespace irrklang {
 
 void nameThisThread(const char* name)
 {
-    // SetThreadDescription exists from Windows 10 1607 on: looked up, never imported.
-    typedef HRESULT(WINAPI * SetDescription)(HANDLE, PCWSTR);
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    SetDescription set = kernel ? reinterpret_cast<SetDescription>(reinterpret_cast<void*>(
-                                      GetProcAddress(kernel, "SetThreadDescription")))
-                                : nullptr;
-    if (!set)
+    typedef HRESULT(WINAPI * SetDescriptionFn)(HANDLE, PCWSTR);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    FARPROC proc = kernel ? GetProcAddress(kernel, "SetThreadDescription") : nullptr;
+    if (!proc)
         return;
-    wchar_t wide[32];
+    wchar_t wide[16];
     int i = 0;
-    for (; name[i] && i < 31; ++i)
-        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
+    for (; name[i] && i < 15; ++i)
+        wide[i] = static_cast<unsigned char>(name[i]);
     wide[i] = 0;
-    set(GetCurrentThread(), wide);
+    reinterpret_cast<SetDescriptionFn>(reinterpret_cast<void (*)()>(proc))(GetCurrentThread(), wide);
 }
 
 // A pipe is switched to non-waiting writes once (a full pipe then takes nothing and says
