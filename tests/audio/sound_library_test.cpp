@@ -572,7 +572,8 @@ TEST_F(SoundLibraryTest, StalledProcessPlaysOnAfterwards)
     double length = static_cast<double>(r.frames()) / r.rate;
     ASSERT_GT(length, 5.0);
     EXPECT_GT(r.rms(-1, 0.3, 1.0), 0.01) << "the music before the stall";
-    EXPECT_GT(longestSilence(r, 0.3), 1.0) << "the stall did not play the ring dry";
+    // The music has no silent 10 ms anywhere: a gap means the ring did run dry.
+    EXPECT_GT(longestSilence(r, 0.3), 0.1) << "the stall did not play the ring dry";
     EXPECT_GT(r.rms(-1, length - 1.0, length), 0.01) << "silent in the last second";
 }
 
