@@ -17,6 +17,8 @@ constexpr double fallbackRefreshRate = 60.0;   // when RandR cannot tell
 constexpr double paceBelowShare = 0.8;
 // Pacing ends when paints take nearly a whole period by themselves (heavier frames).
 constexpr double stopPacingAboveShare = 0.95;
+// How far behind its deadlines a paced window may fall and still catch up.
+constexpr uint64_t maxCatchUpPeriods = 2;
 
 uint64_t refreshPeriod(WindowRecord& record)
 {
@@ -86,10 +88,11 @@ void notePaintDelivered(WindowRecord& record, uint64_t now)
     if (!pacing.paced)
         return;
     uint64_t period = refreshPeriod(record);
-    // The next deadline follows the last one, so a paint released a little late does not
-    // push every later one back; after a whole missed period (a slow frame, a hidden
-    // window) the deadlines start again from now.
-    if (pacing.dueAt == 0 || now >= pacing.dueAt + period)
+    // The next deadline follows the last one, so a paint released late (a busy machine
+    // woke us late) does not push every later one back: the next one goes out at once and
+    // the rate is kept. After more than a few missed periods (a slow frame, a hidden
+    // window) the deadlines start again from now instead of catching up in a burst.
+    if (pacing.dueAt == 0 || now >= pacing.dueAt + maxCatchUpPeriods * period)
         pacing.dueAt = now + period;
     else
         pacing.dueAt += period;

@@ -32,7 +32,7 @@ wait_window "Screen Saver" 60 >/dev/null || fail "no saver window"
 wait_frames 20 || fail "the saver presents no frames"
 count=$(frames_during 2)
 note "full screen at 20 Hz: $count frames in 2 s"
-[ "$count" -le 42 ] || fail "the full-screen saver is not held to 20 Hz ($count in 2 s)"
+[ "$count" -le 44 ] || fail "the full-screen saver is not held to 20 Hz ($count in 2 s)"
 xdotool key a || fail "xdotool key failed"
 wait_exit "$saver_pid" 20 || fail "a key did not end the paced saver"
 [ "$exit_status" = 0 ] || fail "exit status $exit_status after a key"
