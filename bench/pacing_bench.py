@@ -28,10 +28,21 @@ def cpu_seconds(pid):
 
 
 def xserver_pid():
-    display = os.environ.get("DISPLAY", "")
-    out = subprocess.run(["pgrep", "-f", f"Xvfb {display}( |$)"], capture_output=True, text=True)
-    pids = out.stdout.split()
-    return int(pids[0]) if pids else None
+    """The X server that tests/with_xvfb.sh started: our sibling, a child of that script."""
+    parent = os.getppid()
+    try:
+        with open(f"/proc/{parent}/task/{parent}/children") as f:
+            siblings = [int(pid) for pid in f.read().split()]
+    except OSError:
+        return None
+    for pid in siblings:
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if f.read().strip() == "Xvfb":
+                    return pid
+        except OSError:
+            pass
+    return None
 
 
 def frames(path):
@@ -81,7 +92,8 @@ def run_once(name, exe, host):
         proc.wait()
     os.unlink(log)
     elapsed = t1 - t0
-    return {"fps": (c1 - c0) / elapsed, "cpu": ((p1 - p0) + (x1 - x0)) / elapsed}
+    return {"fps": (c1 - c0) / elapsed, "cpu": ((p1 - p0) + (x1 - x0)) / elapsed,
+            "saver_cpu": (p1 - p0) / elapsed}
 
 
 def main():
@@ -100,11 +112,13 @@ def main():
         host_proc.kill()
         host_proc.wait()
         shutil.rmtree(work, ignore_errors=True)
-    med = {name: {key: statistics.median(r[key] for r in rows) for key in ("fps", "cpu")}
+    med = {name: {key: statistics.median(r[key] for r in rows) for key in ("fps", "cpu", "saver_cpu")}
            for name, rows in runs.items()}
-    print(f"{'light preview 152x112':24} {'frames/s':>9} {'CPU (cores)':>12} {'CPU ms/frame':>13}")
+    print(f"{'light preview 152x112':24} {'frames/s':>9} {'CPU (cores)':>12} {'of it saver':>12} "
+          f"{'CPU ms/frame':>13}")
     for name, m in med.items():
-        print(f"{name:24} {m['fps']:9.1f} {m['cpu']:12.3f} {1000 * m['cpu'] / max(m['fps'], 1e-9):13.2f}")
+        print(f"{name:24} {m['fps']:9.1f} {m['cpu']:12.3f} {m['saver_cpu']:12.3f} "
+              f"{1000 * m['cpu'] / max(m['fps'], 1e-9):13.2f}")
     p, u = med["paced"], med["unpaced"]
     allowed = 1.05 * (60.0 / u["fps"]) * u["cpu"]
     print(f"paced frames/s: {p['fps']:.1f}  (target 59-61)")
