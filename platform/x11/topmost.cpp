@@ -135,7 +135,7 @@ void watchScreenFor(WindowRecord& record)
     }
     if (!watchingStacking && isTopmostPopup(record)) {
         watchingStacking = true;
-        XSelectInput(d, rootWindow(), SubstructureNotifyMask);
+        addEventMask(rootWindow(), SubstructureNotifyMask);
     }
 }
 

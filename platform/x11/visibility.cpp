@@ -44,14 +44,22 @@ void rewatchAllAncestors()
 
 } // namespace
 
+void addEventMask(Window window, long mask)
+{
+    XWindowAttributes attributes;
+    beginErrorTrap();
+    if (XGetWindowAttributes(display(), window, &attributes))
+        XSelectInput(display(), window, attributes.your_event_mask | mask);
+    endErrorTrap();
+}
+
 void watchAncestors(WindowRecord& record)
 {
-    Display* d = display();
     beginErrorTrap();
     for (Window ancestor : ancestorsOf(record.id)) {
         if (findRecord(ancestor) || watchedAncestors.count(ancestor))
             continue;
-        XSelectInput(d, ancestor, StructureNotifyMask);
+        addEventMask(ancestor, StructureNotifyMask);
         watchedAncestors.insert(ancestor);
     }
     endErrorTrap();

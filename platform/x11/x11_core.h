@@ -73,6 +73,8 @@ void writeTitle(const WindowRecord& record);
 // of windows that are not ours (ancestors, the root's children) and RandR events go to
 // handleForeignStructureEvent; it returns true when it used the event.
 void watchAncestors(WindowRecord& record);
+// Adds to the events this connection selects on a window, keeping what it selected before.
+void addEventMask(Window window, long mask);
 void updateVisibility();                       // re-reads `viewable` after a map change
 bool handleForeignStructureEvent(const XEvent& event);
 void noteOwnStructureEvent(const XEvent& event);   // map, unmap, reparent of our windows
