@@ -5,6 +5,7 @@
 
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -127,6 +128,75 @@ int endErrorTrap()
 int xErrorCount()
 {
     return errorsSeen;
+}
+
+int randrEventBase()
+{
+    static int base = -2;
+    if (base == -2) {
+        int errorBase = 0;
+        if (!XRRQueryExtension(display(), &base, &errorBase))
+            base = -1;
+    }
+    return base;
+}
+
+namespace {
+
+// A mode's vertical refresh in Hz from its timings; 0 when the server gives none (Xvfb).
+double modeRefreshRate(const XRRModeInfo& mode)
+{
+    double lines = mode.vTotal;
+    if (mode.modeFlags & RR_DoubleScan)
+        lines *= 2;
+    if (mode.modeFlags & RR_Interlace)
+        lines /= 2;
+    if (mode.dotClock == 0 || mode.hTotal == 0 || lines <= 0)
+        return 0.0;
+    return static_cast<double>(mode.dotClock) / (mode.hTotal * lines);
+}
+
+long overlapArea(int x, int y, int width, int height, const XRRCrtcInfo& crtc)
+{
+    long left = std::max<long>(x, crtc.x);
+    long top = std::max<long>(y, crtc.y);
+    long right = std::min<long>(static_cast<long>(x) + width, static_cast<long>(crtc.x) + crtc.width);
+    long bottom = std::min<long>(static_cast<long>(y) + height, static_cast<long>(crtc.y) + crtc.height);
+    return right > left && bottom > top ? (right - left) * (bottom - top) : 0;
+}
+
+} // namespace
+
+double monitorRefreshRate(int x, int y, int width, int height)
+{
+    if (randrEventBase() < 0)
+        return 0.0;
+    Display* d = display();
+    beginErrorTrap();
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(d, rootWindow());
+    double rate = 0.0;
+    long bestArea = -1;
+    for (int i = 0; resources && i < resources->ncrtc; ++i) {
+        XRRCrtcInfo* crtc = XRRGetCrtcInfo(d, resources, resources->crtcs[i]);
+        if (!crtc)
+            continue;
+        long area = crtc->mode != None ? overlapArea(x, y, width, height, *crtc) : -1;
+        for (int m = 0; area >= 0 && m < resources->nmode; ++m) {
+            if (resources->modes[m].id != crtc->mode)
+                continue;
+            double modeRate = modeRefreshRate(resources->modes[m]);
+            // The monitor that shows most of the window; on a tie the faster one.
+            if (area > bestArea || (area == bestArea && modeRate > rate)) {
+                bestArea = area;
+                rate = modeRate;
+            }
+        }
+        XRRFreeCrtcInfo(crtc);
+    }
+    if (resources)
+        XRRFreeScreenResources(resources);
+    endErrorTrap();
+    return rate;
 }
 
 } // namespace x11

@@ -183,12 +183,16 @@ void handleEvent(XEvent& event)
     case ReparentNotify:
     case GravityNotify:
     case CirculateNotify:
-        if (ours)
+        if (ours) {
+            noteOwnStructureEvent(event);
             return;
+        }
         break;
     default:
         break;
     }
+    if (!ours && handleForeignStructureEvent(event))
+        return;
     translateInputEvent(event);
 }
 
@@ -201,6 +205,8 @@ void pump()
         XNextEvent(d, &event);
         handleEvent(event);
     }
+    updateVisibility();
+    runDueStackingCheck(monotonicMicroseconds());
     serviceWatchIfDue();
     markDueTimers(monotonicMilliseconds());
 }
@@ -216,6 +222,7 @@ void deliverSentMessages()
 
 bool nextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
 {
+    notePaintsReturned(monotonicMicroseconds());
     pump();
     deliverSentMessages();
     if (takeFrom(postedQueue, msg, filter, first, last, remove))
@@ -229,17 +236,21 @@ bool nextMessage(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
     if (takeFrom(inputQueue, msg, filter, first, last, remove))
         return true;
     // Paint: the first own window whose update flag is set (never removed by retrieval;
-    // only validation clears it).
+    // only validation clears it), that is shown, and whose pacing deadline has come.
     if (matches(nullptr, WM_PAINT, nullptr, first, last)) {
-        struct Search { HWND filter; HWND found; } search{filter, nullptr};
+        struct Search { HWND filter; HWND found; uint64_t now; } search{filter, nullptr,
+                                                                         monotonicMicroseconds()};
         forEachOwnWindow([](HWND window, void* context) {
             auto* s = static_cast<Search*>(context);
             WindowRecord* record = findRecord(windowOf(window));
-            if (!s->found && record && record->invalid && (!s->filter || s->filter == window))
+            if (!s->found && record && record->invalid && record->viewable &&
+                !paintHeld(*record, s->now) && (!s->filter || s->filter == window))
                 s->found = window;
         }, &search);
         if (search.found) {
             *msg = makeMessage(search.found, WM_PAINT, 0, 0);
+            if (remove)
+                notePaintDelivered(*findRecord(windowOf(search.found)), search.now);
             return true;
         }
     }
@@ -261,10 +272,18 @@ void waitForWork()
     XFlush(d);
     if (XEventsQueued(d, QueuedAlready) > 0)
         return;
-    uint64_t now = monotonicMilliseconds();
     pollfd entries[2] = {{ConnectionNumber(d), POLLIN, 0}, {systemWatchFd(), POLLIN, 0}};
     int count = entries[1].fd >= 0 ? 2 : 1;
-    int ready = poll(entries, count, millisecondsToNextDeadline(now));
+    // Timers count in milliseconds; a held paint and a deferred raise in microseconds, so
+    // that paced frames keep their rate.
+    int64_t waitMs = millisecondsToNextDeadline(monotonicMilliseconds());
+    int64_t wait = waitMs >= 0 ? waitMs * 1000 : -1;
+    uint64_t now = monotonicMicroseconds();
+    for (int64_t other : {microsecondsToNextPaint(now), microsecondsToStackingCheck(now)})
+        if (other >= 0 && (wait < 0 || other < wait))
+            wait = other;
+    timespec timeout{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+    int ready = ppoll(entries, static_cast<nfds_t>(count), wait >= 0 ? &timeout : nullptr, nullptr);
     if (ready > 0 && count == 2 && (entries[1].revents & (POLLIN | POLLHUP | POLLERR)))
         serviceWatch(monotonicMilliseconds());
 }

@@ -261,6 +261,9 @@ void handleWindowEvent(const XEvent& event)
         break;
     case ConfigureNotify:
         if (WindowRecord* record = findRecord(event.xconfigure.window)) {
+            if (record->x != event.xconfigure.x || record->y != event.xconfigure.y ||
+                record->width != event.xconfigure.width || record->height != event.xconfigure.height)
+                record->pacing.period = 0;   // maybe onto another monitor
             record->x = event.xconfigure.x;
             record->y = event.xconfigure.y;
             record->width = event.xconfigure.width;
@@ -378,6 +381,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     if (!isOwnWindow(window))
         return nullptr;   // the procedure destroyed it while being created
+    letEngineHearStructure(window);
+    watchAncestors(*findRecord(window));
+    watchScreenFor(*findRecord(window));
 
     if (style & WS_VISIBLE) {
         if (isTopmostPopup(style, exStyle))
@@ -388,6 +394,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         if (isTopmostPopup(style, exStyle))
             takeInputFor(handle);
     }
+    updateVisibility();
     return handle;
 }
 
