@@ -11,5 +11,5 @@ LUNMERE_XVFB_ARGS="-screen 0 640x360x24" bash tests/with_xvfb.sh bash -c '
   import -window root "$2"
   kill -TERM "$pid"; wait "$pid" || true
 ' shot build/bin/lunmere build/screenshot-raw.png
-convert build/screenshot-raw.png -strip -define png:compression-level=9 packaging/screenshot.png
+convert build/screenshot-raw.png -strip -colors 256 -define png:compression-level=9 packaging/screenshot.png
 echo "packaging/screenshot.png"

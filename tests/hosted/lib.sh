@@ -54,3 +54,43 @@ wait_gone() {
         sleep 0.02
     done
 }
+
+# make_wrapper FILE COMMAND : writes a saver program FILE for a framework to start. It
+# runs COMMAND with the framework's arguments as its child, with an OpenAL wave output of
+# its own ($RECORD/sound.<pid>.wav, <pid> being the wrapper's), passes SIGTERM on and
+# records when the signal came, when the child ended and its exit status
+# ($RECORD/<pid>.term, .end, .status), so that the saver's own time to end can be told
+# apart from the framework's time to ask it.
+make_wrapper() {
+    cat >"$1" <<WRAP
+#!/bin/bash
+me=\$\$
+echo \$me >>"$RECORD/wrappers"
+printf '[general]\\nchannels = stereo\\nfrequency = 44100\\nsample-type = int16\\n[wave]\\nfile = %s\\n' \\
+    "$RECORD/sound.\$me.wav" >"$RECORD/alsoft.\$me.conf"
+trap 'date +%s%N >"$RECORD/\$me.term"; kill -TERM \$child 2>/dev/null' TERM
+ALSOFT_DRIVERS=wave ALSOFT_CONF="$RECORD/alsoft.\$me.conf" $2 "\$@" 2>>"$RECORD/saver.err" &
+child=\$!
+echo \$child >"$RECORD/\$me.child"
+wait \$child
+status=\$?
+while kill -0 \$child 2>/dev/null; do wait \$child; status=\$?; done
+date +%s%N >"$RECORD/\$me.end"
+echo \$status >"$RECORD/\$me.status"
+WRAP
+    chmod 755 "$1"
+}
+
+# check_ended WRAPPER_PID : the child ended with 0, within 1 s of SIGTERM
+check_ended() {
+    local me=$1 term end status
+    for ((i = 0; i < 100; i++)); do [ -s "$RECORD/$me.status" ] && break; sleep 0.1; done
+    status=$(cat "$RECORD/$me.status" 2>/dev/null)
+    [ "$status" = 0 ] || fail "copy $me ended with status '${status}': $(cat "$RECORD/saver.err")"
+    term=$(cat "$RECORD/$me.term" 2>/dev/null)
+    end=$(cat "$RECORD/$me.end")
+    [ -n "$term" ] || { note "copy $me ended before its SIGTERM came (its host window went)"; return 0; }
+    ended_in=$(((end - term) / 1000000))
+    [ "$ended_in" -le 1000 ] || fail "copy $me took ${ended_in} ms to end after SIGTERM"
+    note "copy $me ended with 0, ${ended_in} ms after SIGTERM"
+}
