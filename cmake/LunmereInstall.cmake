@@ -68,13 +68,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "The Lunmere developers <developers@lunmere.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D night-scene screen saver with music")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "3D night-scene screen saver with music
- A night in the woods: a turning sky with clouds and stars under a dark
- blue-green fog, a drifting moon, four groves of swaying trees laid out anew
- on every start, a looping music track and night sounds around the viewer.
- .
- It runs as an XScreenSaver hack (one copy per monitor, one of them plays the
- sound), as an xsecurelock saver, or full screen by hand with lunmere /s.")
+set(CPACK_PACKAGE_DESCRIPTION "A night in the woods: a turning sky with clouds and stars under a dark
+blue-green fog, a drifting moon, four groves of swaying trees laid out anew
+on every start, a looping music track and night sounds around the viewer.
+
+It runs as an XScreenSaver hack (one copy per monitor, one of them plays the
+sound), as an xsecurelock saver, or full screen by hand with lunmere /s.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

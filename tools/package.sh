@@ -12,6 +12,6 @@ rm -f build-package/lunmere_*.deb
 (cd build-package && cpack -G DEB >/dev/null)
 deb=$(ls build-package/lunmere_*_amd64.deb)
 
-# lintian as root warns about running as root only; errors fail the build.
-lintian --fail-on error --suppress-tags running-with-root-privileges "$deb"
+# Errors fail the build; warnings are shown.
+lintian --fail-on error "$deb"
 echo "$deb"
