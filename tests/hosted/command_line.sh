@@ -2,7 +2,7 @@
 # The hosted command lines against their neighbours: exactly "-root", "--root",
 # "-window-id <id>" and "--window-id <id>" run hosted; everything near them keeps the
 # plain command line's answer. Refusals end at once with 255 and one line on stderr.
-. "$(dirname "$0")/../e2e/lib.sh"
+. "$(dirname "$0")/lib.sh"
 
 "$PARENT_WINDOW" 200 150 >"$WORK/parent.id" &
 pids+=("$!")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Inside a host's window: the whole scene with its frame-rate text and no label, the
 # host's size followed, input left to the host; the saver ends within 1 s of SIGTERM and
-# at once, with 0 and no X error, when the host window is destroyed.
-. "$(dirname "$0")/../e2e/lib.sh"
+# at once, with 0 and no X error, when the host window is destroyed; installed without
+# its data it still runs.
+. "$(dirname "$0")/lib.sh"
 
 start_host() {
     "$PARENT_WINDOW" "$@" >"$WORK/parent.id" &
@@ -68,3 +69,16 @@ kill -TERM "$saver_pid"
 wait_exit "$saver_pid" 1 || fail "SIGTERM did not end the hosted saver within 1 s"
 [ "$exit_status" = 0 ] || fail "exit status $exit_status after SIGTERM"
 note "SIGTERM ends the hosted saver within 1 s"
+
+# Installed, but its data directory gone (the link beside the program dangles): it still
+# runs, draws its frame-rate text and ends with 0.
+stage_install
+rm -rf "$WORK/usr/share/lunmere"
+start_host 320 240
+SAVER=$WORK/usr/libexec/lunmere/lunmere start_saver -window-id "$parent"
+wait_window "Preview" 60 >/dev/null || fail "no hosted window without the data: $(cat "$WORK/saver.err")"
+wait_frame "$WORK/nodata.png" 200x20+0+0 || fail "no frame without the data"
+kill -TERM "$saver_pid"
+wait_exit "$saver_pid" 20 || fail "SIGTERM did not end the saver without its data"
+[ "$exit_status" = 0 ] || fail "exit status $exit_status without the data"
+note "without its data the installed saver still runs"
