@@ -68,11 +68,15 @@ cd /
 lunmere /s >/root/saver.out 2>/root/saver.err &
 saver=$!
 for _ in $(seq 600); do xdotool search --name '^Screen Saver$' >/dev/null 2>&1 && break; sleep 0.1; done
-sleep 6
-import -window root /root/shot.png
+# The first start compiles the GL driver's shaders: wait for the moon, up to a minute.
+for _ in $(seq 60); do
+  sleep 1
+  import -window root /root/shot.png
+  moon=$(convert /root/shot.png -crop 30x30+623+242 +repage -colorspace Gray -format '%[fx:round(mean*255)]' info:)
+  sky=$(convert /root/shot.png -crop 30x30+1000+100 +repage -colorspace Gray -format '%[fx:round(mean*255)]' info:)
+  [ $((moon - sky)) -gt 80 ] && break
+done
 kill -TERM $saver; wait $saver; status=$?
-moon=$(convert /root/shot.png -crop 30x30+623+242 +repage -colorspace Gray -format '%[fx:round(mean*255)]' info:)
-sky=$(convert /root/shot.png -crop 30x30+1000+100 +repage -colorspace Gray -format '%[fx:round(mean*255)]' info:)
 ground=$(convert /root/shot.png -crop 1280x100+0+620 +repage -colorspace Gray -format '%[fx:round(standard_deviation*255)]' info:)
 echo "status=$status moon=$moon sky=$sky ground-spread=$ground"
 # Hosted through the XScreenSaver hack's path: a child of the root window until SIGTERM.
