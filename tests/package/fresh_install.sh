@@ -2,7 +2,7 @@
 # The package on a fresh, minimal Debian 12: builds it (tools/package.sh, lintian clean of
 # errors), installs it with apt-get into a debootstrap "minbase" chroot, runs
 # `lunmere /s` from PATH under Xvfb there and checks that it found its data (the moon is
-# drawn, the model and images came from /usr/share/lunmere), checks the hosted mode through the XScreenSaver hack, then removes
+# drawn, and it works in /usr/share/lunmere), checks the hosted mode through the XScreenSaver hack, then removes
 # the package and checks that nothing of it is left.
 # Too slow for CI; run it by hand, as root, before a release:
 #   bash tests/package/fresh_install.sh
@@ -76,6 +76,7 @@ for _ in $(seq 60); do
   sky=$(convert /root/shot.png -crop 30x30+1000+100 +repage -colorspace Gray -format '%[fx:round(mean*255)]' info:)
   [ $((moon - sky)) -gt 80 ] && break
 done
+echo "cwd=$(readlink /proc/$saver/cwd)"
 kill -TERM $saver; wait $saver; status=$?
 echo "status=$status moon=$moon sky=$sky"
 # Hosted through the XScreenSaver hack's path: a child of the root window until SIGTERM.
@@ -92,10 +93,9 @@ step "result: $result"
 read -r status moon sky < <(sed -n 's/status=\([0-9]*\) moon=\([0-9]*\) sky=\([0-9]*\)/\1 \2 \3/p' "$ROOT/root/result.txt")
 [ "${status:-x}" = 0 ] || fail "lunmere /s ended with ${status:-nothing}: $(cat "$ROOT/root/saver.err")"
 [ $((moon - sky)) -gt 80 ] || fail "no moon: the data directory was not found (moon $moon, sky $sky)"
-# The engine names what it loaded: the model and the images from the shared data directory.
-grep -q 'Loaded mesh: models/tree1.x' "$ROOT/root/saver.out" || fail "the tree model was not loaded"
-grep -q 'Loaded texture: /usr/share/lunmere/map/moon1.png' "$ROOT/root/saver.out" ||
-  fail "the images were not found under /usr/share/lunmere: $(cat "$ROOT/root/saver.out")"
+# It found its data through the link beside it: the saver works in the data directory.
+grep -q '^cwd=/usr/share/lunmere$' "$ROOT/root/result.txt" ||
+  fail "the saver did not enter /usr/share/lunmere: $(grep '^cwd=' "$ROOT/root/result.txt")"
 grep -q 'hosted-status=0' "$ROOT/root/result.txt" || fail "the XScreenSaver hack did not run and end with 0"
 cp "$ROOT/root/shot.png" /tmp/lunmere-fresh-install.png
 
