@@ -66,7 +66,8 @@ start_saver --window-id "$parent"
 wait_window "Preview" 60 >/dev/null || fail "no hosted window for the SIGTERM case"
 wait_frame "$WORK/term.png" 200x20+0+0 || fail "no frame before SIGTERM"
 kill -TERM "$saver_pid"
-wait_exit "$saver_pid" 1 || fail "SIGTERM did not end the hosted saver within 1 s"
+wait_exit "$saver_pid" $(((${END_LIMIT_MS:-1000} + 999) / 1000)) ||
+    fail "SIGTERM did not end the hosted saver within ${END_LIMIT_MS:-1000} ms"
 [ "$exit_status" = 0 ] || fail "exit status $exit_status after SIGTERM"
 note "SIGTERM ends the hosted saver within 1 s"
 

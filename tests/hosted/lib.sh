@@ -81,7 +81,7 @@ WRAP
     chmod 755 "$1"
 }
 
-# check_ended WRAPPER_PID : the child ended with 0, within 1 s of SIGTERM
+# check_ended WRAPPER_PID : the child ended with 0, within END_LIMIT_MS (1 s) of SIGTERM
 check_ended() {
     local me=$1 term end status
     for ((i = 0; i < 100; i++)); do [ -s "$RECORD/$me.status" ] && break; sleep 0.1; done
@@ -91,6 +91,6 @@ check_ended() {
     end=$(cat "$RECORD/$me.end")
     [ -n "$term" ] || { note "copy $me ended before its SIGTERM came (its host window went)"; return 0; }
     ended_in=$(((end - term) / 1000000))
-    [ "$ended_in" -le 1000 ] || fail "copy $me took ${ended_in} ms to end after SIGTERM"
+    [ "$ended_in" -le "${END_LIMIT_MS:-1000}" ] || fail "copy $me took ${ended_in} ms to end after SIGTERM"
     note "copy $me ended with 0, ${ended_in} ms after SIGTERM"
 }
