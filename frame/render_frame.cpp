@@ -29,6 +29,21 @@ void drawPreviewLabel(HWND window, const FrameLayout& layout)
     ReleaseDC(window, hdc);
 }
 
+// A host may resize the window: the driver's viewport and the camera's aspect follow.
+void followWindowSize(const FrameLayout& layout)
+{
+    if (layout.width <= 0 || layout.height <= 0)
+        return;
+    const irr::core::dimension2du size(static_cast<irr::u32>(layout.width),
+                                       static_cast<irr::u32>(layout.height));
+    if (sceneState.driver->getScreenSize() == size)
+        return;
+    sceneState.driver->OnResize(size);
+    if (sceneState.camera)
+        sceneState.camera->setAspectRatio(static_cast<irr::f32>(layout.width) /
+                                          static_cast<irr::f32>(layout.height));
+}
+
 } // namespace
 
 FrameLayout frameLayout(const RECT& windowRect)
@@ -57,6 +72,7 @@ void renderFrame(HWND window)
     if (!device || !device->run())
         return;
 
+    followWindowSize(layout);
     irr::video::IVideoDriver* driver = sceneState.driver;
     driver->beginScene(true, true, irr::video::SColor(0));
     sceneState.sceneManager->drawAll();
@@ -70,6 +86,6 @@ void renderFrame(HWND window)
 
     updateAmbientSound();
 
-    if (shellState.inPreview)
+    if (shellState.inPreview && !shellState.hosted)
         drawPreviewLabel(window, layout);
 }

@@ -44,6 +44,9 @@ LUNMERE_DECLARE_HANDLE(HKEY);
 LUNMERE_DECLARE_HANDLE(HIMC);
 typedef void* HGDIOBJ;
 typedef HINSTANCE HMODULE;
+typedef void* HANDLE;
+struct SECURITY_ATTRIBUTES;
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 typedef intptr_t (*FARPROC)();
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -243,6 +246,7 @@ struct EXCEPTION_POINTERS {
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_MORE_DATA 234L
+#define ERROR_ALREADY_EXISTS 183L
 #define REG_NONE 0
 #define REG_SZ 1
 #define REG_BINARY 3
@@ -317,6 +321,11 @@ DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 BOOL GetSystemPowerStatus(SYSTEM_POWER_STATUS* status);
 LONG UnhandledExceptionFilter(EXCEPTION_POINTERS* info);
+// Named mutex: one per name and session (on X11: per display). A second creation of a
+// name that exists returns a handle and GetLastError() gives ERROR_ALREADY_EXISTS. The
+// handle is never closed; the mutex goes with the process that created it.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
+DWORD GetLastError();
 
 // Structured-exception guard: runs body(context). When a hardware fault (access violation,
 // bus error, arithmetic fault, illegal instruction) happens inside, the fault is described
@@ -350,6 +359,7 @@ BOOL IsWindow(HWND window);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 HWND GetParent(HWND window);
+HWND GetDesktopWindow();
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL GetWindowRect(HWND window, RECT* rect);
 int GetWindowTextA(HWND window, LPSTR text, int maxCount);

@@ -71,7 +71,8 @@ LRESULT startScene(HWND window)
     addMoonLight(moon);
 
     sceneState.font = sceneState.device->getGUIEnvironment()->getBuiltInFont();
-    startAmbientSound();
+    if (shellState.playsSound)   // false in a hosted copy while another copy has the sound
+        startAmbientSound();
     SetTimer(window, frameTimerId, frameTimerMilliseconds, nullptr);
     return 0;
 }

@@ -11,6 +11,10 @@ int shellMain(HINSTANCE instance, LPSTR tail);
 DWORD parseWindowNumber(const char* text);
 int runSaverWindow(HWND parent);
 
+// Hosted mode: "-root", "--root", "-window-id <id>", "--window-id <id>"
+bool isHostedCommandLine(LPCSTR tail);
+int runHostedMode(LPCSTR tail);
+
 // Window procedures
 LRESULT ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ShellDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

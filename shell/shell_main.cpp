@@ -47,6 +47,8 @@ int runChangePassword(const char* text)
 
 int runMode(LPSTR tail)
 {
+    if (isHostedCommandLine(tail))
+        return runHostedMode(tail);
     const char* position = tail;
     while (isSeparator(*position))
         ++position;

@@ -12,6 +12,8 @@ struct ShellState {
     bool legacyPlatform = false;
     HWND mainWindow = nullptr;
     bool inPreview = false;
+    bool hosted = false;       // a child of a framework's window (inPreview is set too)
+    bool playsSound = true;    // false for a hosted copy while another copy has the sound
     bool closing = false;
     bool checkingPassword = false;
     HMODULE passwordLibrary = nullptr;

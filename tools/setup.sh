@@ -11,7 +11,12 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   sox libsox-fmt-base
   fonts-dejavu-core
+  xscreensaver xsecurelock x11-xserver-utils procps
 )
+# tools/package.sh also checks the package it builds.
+if [ "${1:-}" = packaging ]; then
+  packages+=(dpkg-dev lintian)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -97,6 +97,10 @@ struct World {
     std::map<std::string, RegistryKey> registry;
     std::vector<std::string> openKeys;     // index + 1 is the key handle; empty = closed
     bool saverRunningFlag = false;
+
+    std::map<std::string, int> mutexes;     // name: 1 ours, 2 another process's
+    DWORD lastError = ERROR_SUCCESS;
+    HWND desktop = nullptr;
 };
 
 World& world();

@@ -102,6 +102,11 @@ int openRegistryKeyCount();
 // What the double's UnhandledExceptionFilter answers (EXCEPTION_EXECUTE_HANDLER by default).
 void setExceptionFilterAnswer(LONG answer);
 
+// A named mutex that another process already holds (CreateMutexA then reports
+// ERROR_ALREADY_EXISTS), and whether this process created the name itself.
+void setMutexHeldElsewhere(const char* name);
+bool holdsMutex(const char* name);
+
 // Defaults after reset(): command line "lunmere", module file "\usr\lib\lunmere\lunmere",
 // NT family, ticks 0, virtual screen and screen clip box (0, 0, 1280, 720), power status
 // call succeeds with ACLineStatus 1, cursor at (0, 0), no foreground window.

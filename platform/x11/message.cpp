@@ -168,6 +168,8 @@ void handleEvent(XEvent& event)
         return;
     }
     bool ours = findRecord(event.xany.window) != nullptr;
+    if (!ours && handleHostEvent(event))
+        return;
     switch (event.type) {
     case Expose:
     case DestroyNotify:

@@ -314,6 +314,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         if (!parent || !windowGeometry(windowOf(parent), &parentAttributes))
             return nullptr;
         xParent = windowOf(parent);
+        followHost(xParent);
     }
 
     ChosenVisual chosen = engineVisual();
@@ -330,7 +331,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         attributes.background_pixmap = None;
         mask |= CWBackPixmap;
     }
-    if (isTopmostPopup(style, exStyle)) {
+    // A child of the desktop is no window manager's business either.
+    if (isTopmostPopup(style, exStyle) || ((style & WS_CHILD) && xParent == rootWindow())) {
         attributes.override_redirect = True;
         mask |= CWOverrideRedirect;
     }
@@ -390,6 +392,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             XMapRaised(d, window);
         else
             XMapWindow(d, window);
+        if ((style & WS_CHILD) && xParent == rootWindow())
+            XLowerWindow(d, window);   // drawn on the desktop, under every other window
         XSync(d, False);
         if (isTopmostPopup(style, exStyle))
             takeInputFor(handle);

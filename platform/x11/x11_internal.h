@@ -51,4 +51,11 @@ void serviceSystemWatch();
 // first power and clock readings).
 void startSystemWatch();
 
+// ---- provided by the host-window piece (host_window.cpp) ------------------------------
+// Called by the core when it makes a child of a window that is not ours: watch the host.
+void followHost(Window host);
+// Called by the core for every event on a window that is not ours; resizes our children
+// when their host's size changes. Returns true when it consumed the event.
+bool handleHostEvent(const XEvent& event);
+
 } // namespace x11

@@ -1,0 +1,149 @@
+// Hosted mode in the shell: which window it draws into, what it tells the scene before the
+// window exists, and which copy takes the display's sound.
+#include "tests/unit/shell_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace platform_double;
+
+namespace {
+
+struct CreateSeen {
+    bool hosted = false;
+    bool inPreview = false;
+    bool playsSound = false;
+};
+
+class HostedModeTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        unsetenv("XSCREENSAVER_WINDOW");
+        freshProcess();
+        sceneSeam.onCreate = [this](HWND window) {
+            seen = CreateSeen{shellState.hosted, shellState.inPreview, shellState.playsSound};
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        };
+        clearCalls();
+    }
+    void TearDown() override
+    {
+        unsetenv("XSCREENSAVER_WINDOW");
+        ShellTest::TearDown();
+    }
+
+    // Another start of the program, with the framework's window in place.
+    void freshProcess()
+    {
+        reset();
+        shellState = ShellState();
+        seen = CreateSeen();
+        host = addForeignWindow("XScreenSaver", "screensaver", RECT{0, 0, 640, 480});
+    }
+
+    int run(const std::string& tail)
+    {
+        std::string copy = tail;
+        return shellMain(GetModuleHandleA(nullptr), &copy[0]);
+    }
+
+    // The parent the saver window was created in; null when none was made.
+    static HWND createdParent()
+    {
+        for (const Call& call : calls())
+            if (call.name == "CreateWindowExA")
+                return reinterpret_cast<HWND>(call.args[6]);
+        return nullptr;
+    }
+
+    std::string hex() const
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%lx",
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(host)));
+        return text;
+    }
+    std::string decimal() const
+    {
+        return std::to_string(reinterpret_cast<uintptr_t>(host));
+    }
+
+    HWND host = nullptr;
+    CreateSeen seen;
+};
+
+TEST_F(HostedModeTest, EachFormDrawsIntoItsHostAsAChildWithoutTheLabel)
+{
+    const std::string forms[] = {"-window-id " + decimal(), "--window-id " + hex(),
+                                 "-window-id 0X" + hex().substr(2)};
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        freshProcess();
+        EXPECT_EQ(0, run(form));
+        EXPECT_EQ(host, createdParent());
+        EXPECT_TRUE(seen.hosted);
+        EXPECT_TRUE(seen.inPreview);   // no grabs, no cursor change, no closing on input
+        EXPECT_EQ(0, countCalls("FindWindowA"));   // no single-instance check
+    }
+}
+
+TEST_F(HostedModeTest, RootUsesTheFrameworksWindowOrTheDesktop)
+{
+    setenv("XSCREENSAVER_WINDOW", hex().c_str(), 1);
+    EXPECT_EQ(0, run("-root"));
+    EXPECT_EQ(host, createdParent());
+
+    freshProcess();
+    setenv("XSCREENSAVER_WINDOW", decimal().c_str(), 1);
+    EXPECT_EQ(0, run("--root"));
+    EXPECT_EQ(host, createdParent());
+
+    freshProcess();
+    unsetenv("XSCREENSAVER_WINDOW");
+    EXPECT_EQ(0, run("-root"));
+    EXPECT_EQ(GetDesktopWindow(), createdParent());
+    EXPECT_TRUE(seen.hosted);
+}
+
+TEST_F(HostedModeTest, BadHostWindowsAreRefusedBeforeAnythingIsMade)
+{
+    const char* const environment[] = {"", "abc", "0x", "0", "12 ", "-1", "0x123456789",
+                                       "4242"};
+    for (const char* value : environment) {
+        SCOPED_TRACE(value);
+        setenv("XSCREENSAVER_WINDOW", value, 1);
+        EXPECT_EQ(-1, run("-root"));
+    }
+    unsetenv("XSCREENSAVER_WINDOW");
+    EXPECT_EQ(-1, run("-window-id"));
+    EXPECT_EQ(-1, run("-window-id 4242"));
+    EXPECT_EQ(-1, run("-window-id " + decimal() + " "));
+    EXPECT_EQ(0, countCalls("CreateWindowExA"));
+    EXPECT_EQ(0, countCalls("CreateMutexA"));
+}
+
+TEST_F(HostedModeTest, TheFirstCopyOnTheDisplayPlaysTheOthersAreSilent)
+{
+    EXPECT_EQ(0, run("-window-id " + decimal()));
+    EXPECT_TRUE(seen.playsSound);
+    EXPECT_TRUE(holdsMutex("_LUNMERE_SOUND"));
+
+    freshProcess();
+    setMutexHeldElsewhere("_LUNMERE_SOUND");
+    EXPECT_EQ(0, run("-window-id " + decimal()));
+    EXPECT_TRUE(seen.hosted);
+    EXPECT_FALSE(seen.playsSound);
+}
+
+TEST_F(HostedModeTest, OtherModesKeepTheSoundWithoutAskingForIt)
+{
+    EXPECT_EQ(0, run("/p " + decimal()));
+    EXPECT_FALSE(seen.hosted);
+    EXPECT_TRUE(seen.playsSound);
+    EXPECT_EQ(0, countCalls("CreateMutexA"));
+}
+
+} // namespace
