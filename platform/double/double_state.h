@@ -82,6 +82,7 @@ struct World {
     uintptr_t nextWindow = 0x10000;
     std::vector<WindowClass> classes;
     HWND foreground = nullptr;
+    HWND desktop = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x0FFF0));   // no window of the world
     HCURSOR cursorShape = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x7F00));
 
     std::deque<MSG> posted;

@@ -92,6 +92,9 @@ void setMessageLimit(int limit);
 // The foreground window, as another program would set it.
 void setForeground(HWND window);
 
+// What GetDesktopWindow answers (by default a handle that is no window of the double).
+void setDesktopWindow(HWND window);
+
 // A library loaded by someone else in the process: GetModuleHandleA finds it; it does not
 // count in loadedLibraryCount.
 void markLibraryLoaded(const char* name);
