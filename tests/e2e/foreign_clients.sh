@@ -40,6 +40,9 @@ forge() {
 }
 
 # ---- forged messages to the full-screen saver -------------------------------------------
+# Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, which alone
+# makes the resident size grow while the saver draws; a small one keeps it comparable.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}quarantine_size_mb=8"
 start_saver /s
 id=$(wait_window "Screen Saver" 60) || fail "no saver window"
 settle "$saver_pid" "$id" "Screen Saver" || fail "the saver did not take back its title"
