@@ -77,14 +77,28 @@ LRESULT startScene(HWND window)
     return 0;
 }
 
+// Gives back the device, then the effect, then the music, each at most once: a handle is
+// taken out of the record before it is dropped, so a second destroy finds nothing left
+// to release. What the device owned goes with it.
 void releaseScene()
 {
-    if (sceneState.device)
-        sceneState.device->drop();
-    if (sceneState.effect)
-        sceneState.effect->drop();
-    if (sceneState.music)
-        sceneState.music->drop();
+    if (irr::IrrlichtDevice* device = sceneState.device) {
+        sceneState.device = nullptr;
+        sceneState.driver = nullptr;
+        sceneState.sceneManager = nullptr;
+        sceneState.camera = nullptr;
+        sceneState.soundEmitter = nullptr;
+        sceneState.font = nullptr;
+        device->drop();
+    }
+    if (irrklang::ISound* effect = sceneState.effect) {
+        sceneState.effect = nullptr;
+        effect->drop();
+    }
+    if (irrklang::ISound* music = sceneState.music) {
+        sceneState.music = nullptr;
+        music->drop();
+    }
 }
 
 } // namespace

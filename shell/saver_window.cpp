@@ -82,6 +82,15 @@ int runMessageLoop()
     return got == 0 ? static_cast<int>(msg.wParam) : 1;
 }
 
+void reportWindowFailure(HWND parent)
+{
+    if (parent)
+        reportFailure("cannot create the preview window inside window %lu",
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)));
+    else
+        reportFailure("cannot create the full-screen saver window");
+}
+
 } // namespace
 
 BYTE readAcLineStatus()
@@ -108,8 +117,9 @@ int runSaverWindow(HWND parent)
     shellState.queryCancelAutoPlayMessage =
         shellState.legacyPlatform ? RegisterWindowMessageA("QueryCancelAutoPlay") : 0;
 
-    // No class or no window is a failure: the platform has said why; exit with 1, not 0.
+    // No class or no window is a failure: say which, and exit with 1, not 0.
     if (!RegisterClassA(&windowClass)) {
+        reportFailure("cannot register the window class \"%s\"", saverClassName);
         unloadPasswordHook();
         return 1;
     }
@@ -118,6 +128,7 @@ int runSaverWindow(HWND parent)
         configuration.x, configuration.y, configuration.width, configuration.height, parent,
         nullptr, shellState.instance, nullptr);
     if (!shellState.mainWindow) {
+        reportWindowFailure(parent);
         unloadPasswordHook();
         return 1;
     }

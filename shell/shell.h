@@ -33,6 +33,9 @@ typedef DWORD (*PwdChangePasswordFn)(LPCSTR registryKey, HWND parent, DWORD rese
 // The mains state as GetSystemPowerStatus reports it, 255 when the call fails.
 BYTE readAcLineStatus();
 
+// Writes "lunmere: " and the formatted text as one line on standard error.
+void reportFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Entry points looked up with GetProcAddress come back as FARPROC; this gives them their
 // real type (through the generic function-pointer type, which casts without a warning).
 template <class Function>

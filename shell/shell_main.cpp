@@ -31,6 +31,13 @@ int runPreview(const char* text)
     HWND parent = readWindowAfterLetter(text);
     if (!parent || !IsWindow(parent))
         return -1;
+    // The desktop is no preview area: a child filling it would be a full-screen window
+    // that input does not close and that a later full-screen start does not find.
+    if (parent == GetDesktopWindow()) {
+        reportFailure("window %lu is the desktop (root) window, not a preview area",
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)));
+        return -1;
+    }
     return runSaverWindow(parent);
 }
 

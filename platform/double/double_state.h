@@ -100,7 +100,7 @@ struct World {
 
     std::map<std::string, int> mutexes;     // name: 1 ours, 2 another process's
     DWORD lastError = ERROR_SUCCESS;
-    HWND desktop = nullptr;
+    HWND desktop = nullptr;   // made on first use unless a test names one
 };
 
 World& world();

@@ -190,6 +190,8 @@ void removeWindow(HWND window) { destroyTree(window); }
 HWND foregroundWindow() { return world().foreground; }
 void setForeground(HWND window) { world().foreground = window; }
 
+void setDesktopWindow(HWND window) { world().desktop = window; }
+
 bool windowIsInvalid(HWND window)
 {
     Window* record = findWindow(window);

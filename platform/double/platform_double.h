@@ -92,6 +92,10 @@ void setMessageLimit(int limit);
 // The foreground window, as another program would set it.
 void setForeground(HWND window);
 
+// What GetDesktopWindow answers (by default a foreign window the size of the screen, made on
+// first use).
+void setDesktopWindow(HWND window);
+
 // A library loaded by someone else in the process: GetModuleHandleA finds it; it does not
 // count in loadedLibraryCount.
 void markLibraryLoaded(const char* name);

@@ -273,3 +273,9 @@ BOOL GetCursorPos(POINT* point)
     point->y = rootY;
     return TRUE;
 }
+
+// The desktop window is the root window: the whole screen, owned by no program.
+HWND GetDesktopWindow()
+{
+    return x11::handleOf(x11::rootWindow());
+}

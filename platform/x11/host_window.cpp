@@ -52,7 +52,3 @@ bool handleHostEvent(const XEvent& event)
 
 } // namespace x11
 
-HWND GetDesktopWindow()
-{
-    return x11::handleOf(x11::rootWindow());
-}

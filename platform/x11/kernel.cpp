@@ -38,6 +38,26 @@ void readArgumentsFromProc()
     }
 }
 
+// The program name as the command line's first word. Whoever skips it (the entry point)
+// stops at the first blank or control character, or at the closing quote of a quoted
+// name; so a name holding any of those, or a quote, is quoted, and the arguments after it
+// stay exactly what the caller passed. A quoted name cannot hold a quote (no Windows path
+// does): quotes are left out of it.
+std::string programWord(const std::string& program)
+{
+    bool plain = true;
+    for (unsigned char c : program)
+        if (c <= 32 || c == '"')
+            plain = false;
+    if (plain)
+        return program;
+    std::string word = "\"";
+    for (char c : program)
+        if (c != '"')
+            word += c;
+    return word + "\"";
+}
+
 void buildCommandLine()
 {
     if (commandLineBuilt)
@@ -49,11 +69,8 @@ void buildCommandLine()
     }
     commandLine.clear();
     argumentTail.clear();
-    if (!arguments.empty()) {
-        const std::string& program = arguments[0];
-        bool quote = program.find_first_of(" \t") != std::string::npos;
-        commandLine = quote ? "\"" + program + "\"" : program;
-    }
+    if (!arguments.empty())
+        commandLine = programWord(arguments[0]);
     for (size_t i = 1; i < arguments.size(); ++i) {
         if (i > 1)
             argumentTail += ' ';

@@ -153,6 +153,17 @@ void notePointer(const XEvent& event)
     pointerKnown = true;
 }
 
+// A window manager's close request (any client can send one) closes only windows a window
+// manager manages: neither a topmost pop-up (override-redirect) nor a child window.
+bool closableByWindowManager(Window window)
+{
+    if (!isOwnWindow(window))
+        return false;
+    const WindowRecord* record = findRecord(window);
+    bool topmostPopup = (record->style & WS_POPUP) && (record->exStyle & WS_EX_TOPMOST);
+    return !topmostPopup && !(record->style & WS_CHILD);
+}
+
 void handleEvent(XEvent& event)
 {
     notePointer(event);
@@ -163,10 +174,13 @@ void handleEvent(XEvent& event)
     }
     if (event.type == ClientMessage && event.xclient.message_type == atoms().wmProtocols &&
         static_cast<Atom>(event.xclient.data.l[0]) == atoms().wmDeleteWindow) {
-        if (isOwnWindow(event.xclient.window))
+        if (closableByWindowManager(event.xclient.window))
             PostMessageA(handleOf(event.xclient.window), WM_CLOSE, 0, 0);
         return;
     }
+    // Only the server can tell that a window has gone; another client's copy is not believed.
+    if (event.type == DestroyNotify && event.xany.send_event)
+        return;
     bool ours = findRecord(event.xany.window) != nullptr;
     if (!ours && handleHostEvent(event))
         return;
@@ -304,14 +318,27 @@ void queueInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     inputQueue.push_back(makeMessage(window, message, wParam, lParam));
 }
 
+// What another process may post to our windows: only what this program's own calls send
+// across processes (a preview forwards help and context-menu requests to its host window),
+// and never sent. Creation, destruction, timers (whose lParam would be called), quit,
+// close, input and everything else come only from this process and the X server, as on
+// Windows, where they come from the system or cannot cross into a saver's desktop.
+bool acceptedFromOtherProcess(UINT message, bool sent)
+{
+    return !sent && (message == WM_HELP || message == WM_CONTEXTMENU);
+}
+
 void queueFromOtherProcess(const XClientMessageEvent& event)
 {
     auto half = [](long value) { return static_cast<uint64_t>(static_cast<uint32_t>(value)); };
+    bool sent = (event.data.l[0] & sentFlag) != 0;
     UINT message = static_cast<UINT>(event.data.l[0] & ~sentFlag);
+    if (event.format != 32 || !acceptedFromOtherProcess(message, sent))
+        return;
     WPARAM wParam = static_cast<WPARAM>(half(event.data.l[1]) | (half(event.data.l[2]) << 32));
     LPARAM lParam = static_cast<LPARAM>(half(event.data.l[3]) | (half(event.data.l[4]) << 32));
     MSG msg = makeMessage(handleOf(event.window), message, wParam, lParam);
-    if (event.data.l[0] & sentFlag)
+    if (sent)
         sentQueue.push_back(msg);
     else
         postedQueue.push_back(msg);
@@ -331,6 +358,15 @@ void forgetWindowMessages(HWND window)
 using namespace x11;
 
 namespace {
+
+// The procedure of a live timer whose address is `address`, or null.
+TIMERPROC registeredTimerProcedure(LPARAM address)
+{
+    for (const Timer& timer : timers)
+        if (timer.procedure && reinterpret_cast<LPARAM>(timer.procedure) == address)
+            return timer.procedure;
+    return nullptr;
+}
 
 // Delivers a message to a window of another process as a ClientMessage on that window.
 BOOL sendToOtherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool sent)
@@ -383,8 +419,11 @@ LRESULT DispatchMessageA(const MSG* msg)
     if (!msg)
         return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
-        auto procedure = reinterpret_cast<TIMERPROC>(msg->lParam);
-        procedure(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        // As Windows does: only a procedure that SetTimer registered is called; a timer
+        // message naming any other address is dropped.
+        TIMERPROC procedure = registeredTimerProcedure(msg->lParam);
+        if (procedure)
+            procedure(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
     return callProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);

@@ -1,8 +1,12 @@
 // The system watch: termination signals, power and display-power polling. Signals only
 // write a byte to a pipe; the message loop wakes on the pipe's read end and the close then
-// runs as an ordinary WM_CLOSE on the loop's thread.
+// runs as an ordinary WM_CLOSE on the loop's thread. A signal also arms a deadline: when
+// the loop has not taken the close by then (a start-up still running or stuck, a modal
+// box), the process ends there with status 0, as ExitProcess(0) would.
 #include "platform/x11/input_watch.h"
+#include "platform/x11/x11_platform.h"
 
+#include <atomic>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +19,14 @@ namespace {
 
 int pipeRead = -1;
 int pipeWrite = -1;
+bool handlersInstalled = false;
 bool started = false;
+// The deadline: a one-shot timer that raises SIGALRM, armed by the first termination
+// signal and disarmed when the loop takes the close.
+const long kCloseDeadlineMs = 500;
+timer_t closeDeadline;
+bool closeDeadlineMade = false;
+std::atomic<bool> closeDeadlineArmed{false};
 // Whether the power and display polls have a current baseline; it is taken again after a
 // time without windows, so that the pause itself is not mistaken for a suspend.
 bool polling = false;
@@ -27,21 +38,56 @@ int64_t monotonicMs() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-void onTerminationSignal(int) {
+void setCloseDeadline(long milliseconds) {
+    itimerspec due{};
+    due.it_value.tv_sec = milliseconds / 1000;
+    due.it_value.tv_nsec = milliseconds % 1000 * 1000000L;
+    timer_settime(closeDeadline, 0, &due, nullptr);   // async-signal-safe; 0 disarms
+}
+
+// Only write(), timer_settime() and a lock-free atomic: all safe inside a signal handler.
+void onTerminationSignal(int, siginfo_t*, void*) {
     int saved = errno;
     const char byte = 1;
     // A full pipe already holds a pending request; nothing is lost by dropping this one.
     ssize_t ignored = write(pipeWrite, &byte, 1);
     (void)ignored;
+    // Later signals keep the first deadline instead of moving it on.
+    if (closeDeadlineMade && !closeDeadlineArmed.exchange(true))
+        setCloseDeadline(kCloseDeadlineMs);
     errno = saved;
 }
 
-void installHandler(int signalNumber) {
+// The loop did not take the close in time. Nothing here may take a lock another thread
+// could hold (stdio, Xlib, the allocator), so the process ends without flushing.
+void onCloseDeadline(int, siginfo_t* info, void*) {
+    if (info->si_code == SI_TIMER)
+        _exit(0);
+}
+
+void installHandler(int signalNumber, void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
+    action.sa_sigaction = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigaction(signalNumber, &action, nullptr);
+}
+
+void makeCloseDeadline() {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    if (timer_create(CLOCK_MONOTONIC, &event, &closeDeadline) != 0)
+        return;
+    installHandler(SIGALRM, onCloseDeadline);
+    closeDeadlineMade = true;
+}
+
+void disarmCloseDeadline() {
+    if (!closeDeadlineMade)
+        return;
+    setCloseDeadline(0);
+    closeDeadlineArmed = false;
 }
 
 // Empties the pipe; true when at least one signal arrived.
@@ -98,17 +144,23 @@ bool anyOwnWindow() {
     return count > 0;
 }
 
+void installTerminationHandlers() {
+    if (handlersInstalled) return;
+    handlersInstalled = true;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    pipeRead = ends[0];
+    pipeWrite = ends[1];
+    makeCloseDeadline();
+    installHandler(SIGTERM, onTerminationSignal);
+    installHandler(SIGINT, onTerminationSignal);
+    installHandler(SIGHUP, onTerminationSignal);
+}
+
 void startSystemWatch() {
     if (started) return;
     started = true;
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-        pipeRead = ends[0];
-        pipeWrite = ends[1];
-        installHandler(SIGTERM);
-        installHandler(SIGINT);
-        installHandler(SIGHUP);
-    }
+    installTerminationHandlers();
     beginPolling();
 }
 
@@ -124,6 +176,8 @@ int systemWatchTimeoutMs() {
 
 void serviceSystemWatch() {
     if (drainSignals()) {
+        // The loop has taken the close: from here it ends the saver the ordinary way.
+        disarmCloseDeadline();
         // With no window left to close, end the loop directly so the signal is not lost.
         if (postToOwnTopLevelWindows(WM_CLOSE, 0, 0) == 0) PostQuitMessage(0);
     }

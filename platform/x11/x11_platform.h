@@ -20,4 +20,10 @@ int engineSampleCount();
 // X errors seen on any connection of the process since start (our handler keeps them quiet).
 int xErrorCount();
 
+// Catches SIGTERM, SIGINT and SIGHUP so that each ends the program as a close does (the
+// loop closes its windows; a loop that does not take the close within half a second ends
+// the process with status 0). Idempotent; the entry point calls it before anything else,
+// the first window at the latest.
+void installTerminationHandlers();
+
 } // namespace x11

@@ -101,6 +101,13 @@ std::string nameSeenByOthers(Window window)
 ChildProcess startProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environmentChanges)
 {
+    return startProgramNamed(program, program, arguments, environmentChanges);
+}
+
+ChildProcess startProgramNamed(const std::string& program, const std::string& name,
+                               const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environmentChanges)
+{
     ChildProcess child;
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
@@ -127,7 +134,7 @@ ChildProcess startProgram(const std::string& program, const std::vector<std::str
     for (std::string& e : environment)
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
-    std::vector<std::string> all{program};
+    std::vector<std::string> all{name};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all)

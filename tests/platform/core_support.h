@@ -48,6 +48,10 @@ ChildProcess startSelf(const std::vector<std::string>& arguments,
                        const std::vector<std::string>& environmentChanges = {});
 ChildProcess startProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environmentChanges = {});
+// The same with `name` as the program's argv[0].
+ChildProcess startProgramNamed(const std::string& program, const std::string& name,
+                               const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environmentChanges = {});
 // Reads one line of the child's standard output (waiting up to `seconds`).
 std::string readLine(const ChildProcess& child, int seconds = 30);
 // Waits for the child to end and returns its exit status (-1 on time-out or a signal).

@@ -13,7 +13,7 @@ namespace {
 
 LRESULT childSaverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message >= WM_APP && message < WM_APP + 0x100) {
+    if ((message >= WM_APP && message < WM_APP + 0x100) || message == WM_HELP) {
         std::printf("message %u %llu %lld\n", message, static_cast<unsigned long long>(wParam),
                     static_cast<long long>(lParam));
         std::fflush(stdout);
@@ -56,9 +56,19 @@ int runChildMode(int argc, char** argv)
     if (mode == "--saver" && argc == 4)
         return runSaver(argv[2], argv[3]);
     if (mode == "--send-to" && argc == 3) {
+        // Everything another program might try, then the two requests a preview forwards
+        // to its host, which alone may arrive.
         HWND target = reinterpret_cast<HWND>(std::strtoul(argv[2], nullptr, 10));
-        SendMessageA(target, WM_APP + 2, 2, 0);
-        return PostMessageA(target, WM_APP + 3, 3, 0) ? 0 : 4;
+        const LPARAM wild = static_cast<LPARAM>(0x4141414141414141ull);
+        SendMessageA(target, WM_HELP, 2, 0);
+        SendMessageA(target, WM_TIMER, 1, wild);
+        const UINT refused[] = {WM_TIMER, WM_CREATE, WM_DESTROY, WM_QUIT, WM_CLOSE,
+                                WM_SETTEXT, WM_KEYDOWN, WM_PAINT, WM_APP + 3};
+        for (UINT message : refused)
+            if (!PostMessageA(target, message, 77, wild))
+                return 4;
+        PostMessageA(target, WM_HELP, 0x123456789ull, -7);
+        return PostMessageA(target, WM_CONTEXTMENU, 3, 4) ? 0 : 4;
     }
     if (mode == "--open-display") {
         std::printf("%d\n", GetSystemMetrics(SM_CXSCREEN));

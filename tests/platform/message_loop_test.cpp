@@ -117,26 +117,36 @@ TEST_F(MessageLoop, RetrievalFollowsWin32Order)
     DestroyWindow(window);
 }
 
-TEST_F(MessageLoop, SentFromAnotherProcessComesBeforePosted)
+TEST_F(MessageLoop, FromAnotherProcessOnlyPostedHelpRequestsArrive)
 {
     HWND window = makeWindow();
     ASSERT_NE(window, nullptr);
     settle(window);
-    PostMessageA(window, WM_APP + 1, 1, 0);
 
+    // The child sends and posts timers naming an address, create, destroy, quit, close and
+    // others, then posts WM_HELP and WM_CONTEXTMENU.
     auto child = core_test::startSelf({"--send-to", std::to_string(reinterpret_cast<uintptr_t>(window))});
     ASSERT_EQ(core_test::waitForExit(child), 0);
     XSync(x11::display(), False);   // the child's messages are on our connection now
+    ASSERT_TRUE(core_test::pumpUntil([] {
+        for (const auto& call : seen())
+            if (call.message == WM_CONTEXTMENU)
+                return true;
+        return false;
+    }));
 
-    std::vector<UINT> order;
+    std::vector<core_test::Seen> arrived;
+    for (const auto& call : seen())
+        if (call.message != WM_PAINT)
+            arrived.push_back(call);
+    ASSERT_EQ(arrived.size(), 2u) << "first: " << arrived[0].message;
+    EXPECT_EQ(arrived[0].message, static_cast<UINT>(WM_HELP));
+    EXPECT_EQ(arrived[0].wParam, 0x123456789ull);   // full-width values
+    EXPECT_EQ(arrived[0].lParam, -7);
+    EXPECT_EQ(arrived[1].message, static_cast<UINT>(WM_CONTEXTMENU));
+    EXPECT_TRUE(IsWindow(window));
     MSG msg;
-    for (int i = 0; i < 2 && GetMessageA(&msg, nullptr, 0, 0); ++i) {
-        DispatchMessageA(&msg);
-        order.push_back(msg.message);
-    }
-    // The sent message reached the procedure inside GetMessageA, before anything returned.
-    EXPECT_EQ(seenMessages(), (std::vector<UINT>{WM_APP + 2, WM_APP + 1, WM_APP + 3}));
-    EXPECT_EQ(order, (std::vector<UINT>{WM_APP + 1, WM_APP + 3}));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
     DestroyWindow(window);
 }
 
@@ -203,11 +213,31 @@ TEST_F(MessageLoop, TimerProcedureIsCalledByDispatch)
     HWND window = makeWindow();
     ASSERT_NE(window, nullptr);
     settle(window);
-    SetTimer(window, 9, 10, [](HWND, UINT, uintptr_t id, DWORD) { ++calls; calledWith = id; });
+    TIMERPROC procedure = [](HWND, UINT, uintptr_t id, DWORD) { ++calls; calledWith = id; };
+    SetTimer(window, 9, 10, procedure);
     ASSERT_TRUE(core_test::pumpUntil([] { return calls > 0; }));
     EXPECT_EQ(calledWith, 9u);
     for (const auto& call : seen())
         EXPECT_NE(call.message, static_cast<UINT>(WM_TIMER));   // the procedure replaces the window's
+
+    // A timer message naming any other address calls nothing, as on Windows; one naming
+    // the registered procedure calls it.
+    static int otherCalls = 0;
+    TIMERPROC other = [](HWND, UINT, uintptr_t, DWORD) { ++otherCalls; };
+    KillTimer(window, 9);
+    calls = 0;
+    MSG msg{};
+    msg.hwnd = window;
+    msg.message = WM_TIMER;
+    msg.wParam = 9;
+    msg.lParam = reinterpret_cast<LPARAM>(other);
+    EXPECT_EQ(DispatchMessageA(&msg), 0);
+    msg.lParam = reinterpret_cast<LPARAM>(procedure);   // no longer registered either
+    EXPECT_EQ(DispatchMessageA(&msg), 0);
+    EXPECT_EQ(otherCalls + calls, 0);
+    SetTimer(window, 9, 100000, procedure);
+    EXPECT_EQ(DispatchMessageA(&msg), 0);
+    EXPECT_EQ(calls, 1);
     DestroyWindow(window);
 }
 

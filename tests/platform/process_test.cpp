@@ -79,6 +79,36 @@ TEST(Process, EntryPointRebuildsTheCommandLineAndExitSkipsExitProcessing)
     system(("rm -rf '" + std::string(temporary) + "'").c_str());
 }
 
+TEST(Process, ProgramNameIsQuotedSoTheArgumentsStayWhatWasPassed)
+{
+    // Whoever skips the program name stops at a blank or control character, or at the
+    // closing quote: a name holding any of those is quoted, and quotes are left out of it.
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        std::string commandLine;
+    } cases[] = {
+        {"lunmere", {"/p", "5"}, "lunmere /p 5"},
+        {"lunmere\ns", {}, "\"lunmere\ns\""},
+        {"lunmere\ts", {"/c"}, "\"lunmere\ts\" /c"},
+        {"\x01s", {}, "\"\x01s\""},
+        {"lun\"mere s", {"/c"}, "\"lunmere s\" /c"},
+        {"\"lunmere", {"/x"}, "\"lunmere\" /x"},
+        {"", {"/x"}, " /x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("program name: " + c.name);
+        auto probe = core_test::startProgramNamed(LUNMERE_ENTRY_PROBE, c.name, c.arguments);
+        std::string output, errors;
+        EXPECT_EQ(core_test::waitForExit(probe, 30, &output, &errors), 255);
+        std::string arguments;
+        for (const std::string& argument : c.arguments)
+            arguments += (arguments.empty() ? "" : " ") + argument;
+        EXPECT_EQ(output.substr(0, output.find("\nmodule: ") + 1),
+                  "command line: " + c.commandLine + "\narguments: " + arguments + "\n");
+    }
+}
+
 TEST(Process, WindowsOnlyServicesFailAsOnAMachineWithoutThem)
 {
     EXPECT_NE(GetModuleHandleA(nullptr), nullptr);

@@ -12,7 +12,11 @@
 #include "platform/x11/input_watch.h"
 #include "tests/platform/system_seam_stub.h"
 
+#include "platform/x11/x11_platform.h"
+
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -157,9 +161,44 @@ TEST(SystemWatch, DisplayPoweredOffIsNotifiedOnce) {
     XCloseDisplay(other);
 }
 
+// A child of this test binary: a termination signal that the loop takes (services the
+// watch) or never takes, then two seconds of doing nothing and status 3.
+int deadlineChild(const std::string& mode) {
+    x11::installTerminationHandlers();
+    seam_stub::setOwnWindows({kSaver});
+    raise(SIGTERM);
+    if (mode == "taken") x11::serviceSystemWatch();
+    sleep(2);
+    return 3;
+}
+
+TEST(SystemWatch, ASignalTheLoopDoesNotTakeEndsTheProcessWithZeroAtTheDeadline) {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    struct Case {
+        const char* mode;
+        int status;
+    } cases[] = {{"untaken", 0}, {"taken", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        char flag[] = "--deadline-child";
+        std::string mode = c.mode;
+        char* argv[] = {self, flag, &mode[0], nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(0, posix_spawn(&pid, self, nullptr, nullptr, argv, environ));
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(c.status, WEXITSTATUS(status));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--deadline-child") return deadlineChild(argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new WatchEnvironment);
     return RUN_ALL_TESTS();

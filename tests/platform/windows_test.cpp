@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -40,7 +41,7 @@ bool sawCaption(const std::string& text)
     return false;
 }
 
-TEST(Windows, SaverOfAnotherProcessIsFoundRaisedAndClosed)
+TEST(Windows, SaverOfAnotherProcessIsFoundAndRaisedButNotClosed)
 {
     auto child = core_test::startSelf({"--saver", "WindowsScreenSaverClass", "Screen Saver"});
     std::string line = core_test::readLine(child);
@@ -60,11 +61,15 @@ TEST(Windows, SaverOfAnotherProcessIsFoundRaisedAndClosed)
     EXPECT_TRUE(SetForegroundWindow(childWindow));
     EXPECT_EQ(GetForegroundWindow(), childWindow);
 
-    // Messages travel with full-width values.
-    EXPECT_TRUE(PostMessageA(childWindow, WM_APP + 5, 0x123456789ull, -7));
-    EXPECT_EQ(core_test::readLine(child), "message " + std::to_string(WM_APP + 5) + " 4886718345 -7");
-
+    // What may cross travels with full-width values; a close from another program does not
+    // cross (the help request after it still finds the window).
+    EXPECT_TRUE(PostMessageA(childWindow, WM_APP + 5, 1, 1));
     EXPECT_TRUE(PostMessageA(childWindow, WM_CLOSE, 0, 0));
+    EXPECT_TRUE(PostMessageA(childWindow, WM_HELP, 0x123456789ull, -7));
+    EXPECT_EQ(core_test::readLine(child), "message " + std::to_string(WM_HELP) + " 4886718345 -7");
+
+    // Its own side ends it: a termination signal becomes a close.
+    kill(child.pid, SIGTERM);
     EXPECT_EQ(core_test::waitForExit(child), 0);
     EXPECT_TRUE(core_test::waitUntil([&] { return !IsWindow(childWindow); }));
     EXPECT_EQ(FindWindowA("WindowsScreenSaverClass", "Screen Saver"), nullptr);

@@ -238,12 +238,12 @@ namespace {
 // A sound handle that notes, when its last reference goes, what had been released before.
 class NotingSound : public irrklang::ISound {
 public:
-    NotingSound(const char* name, std::vector<std::string>& log) : name(name), log(log) {}
+    NotingSound(const char* name, std::vector<std::string>& log, irr::IrrlichtDevice* device)
+        : name(name), log(log), device(device) {}
     ~NotingSound() override
     {
-        int deviceReferences = sceneState.device ? sceneState.device->getReferenceCount() : -1;
         log.push_back(std::string(name) + " (device references " +
-                      std::to_string(deviceReferences) + ")");
+                      std::to_string(device->getReferenceCount()) + ")");
     }
     bool isFinished() override { return false; }
     void setPosition(irrklang::vec3df) override {}
@@ -257,11 +257,12 @@ public:
 private:
     const char* name;
     std::vector<std::string>& log;
+    irr::IrrlichtDevice* device;
 };
 
 } // namespace
 
-TEST_F(SceneProc, DestroyDropsDeviceThenEffectThenMusic)
+TEST_F(SceneProc, DestroyDropsDeviceThenEffectThenMusicOnceOnly)
 {
     for (bool withEffect : {true, false}) {
         SCOPED_TRACE(withEffect);
@@ -270,9 +271,11 @@ TEST_F(SceneProc, DestroyDropsDeviceThenEffectThenMusic)
         device->grab();   // a second reference shows the scene's drop
         sceneState = SceneState();
         sceneState.device = device;
-        sceneState.music = new NotingSound("music", log);
-        sceneState.effect = withEffect ? new NotingSound("effect", log) : nullptr;
+        sceneState.music = new NotingSound("music", log, device);
+        sceneState.effect = withEffect ? new NotingSound("effect", log, device) : nullptr;
 
+        SceneWindowProc(window, WM_DESTROY, 0, 0);
+        // A second destroy (the platform never sends one) finds nothing left to release.
         SceneWindowProc(window, WM_DESTROY, 0, 0);
 
         std::vector<std::string> expected;
@@ -281,6 +284,8 @@ TEST_F(SceneProc, DestroyDropsDeviceThenEffectThenMusic)
         expected.push_back("music (device references 1)");
         EXPECT_EQ(log, expected);
         EXPECT_EQ(device->getReferenceCount(), 1);
+        EXPECT_EQ(sceneState.device, nullptr);
+        EXPECT_EQ(sceneState.sceneManager, nullptr);
         EXPECT_TRUE(neighbours::defaultCalls.empty());
         device->drop();
         sceneState = SceneState();

@@ -126,6 +126,23 @@ TEST_F(ModeTest, EachTailRunsItsModeWithItsExitCode)
     }
 }
 
+TEST_F(ModeTest, TheDesktopWindowIsNoPreviewHost)
+{
+    for (unsigned long long wrap : {0ull, 4294967296ull}) {
+        SetUp();
+        HWND desktop = addForeignWindow("#32769", "", {0, 0, 1280, 720});
+        setDesktopWindow(desktop);
+        unsigned long long number = reinterpret_cast<uintptr_t>(desktop);
+        SCOPED_TRACE(number + wrap);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(-1, run("/p " + std::to_string(number + wrap)));
+        EXPECT_EQ("lunmere: window " + std::to_string(number) +
+                      " is the desktop (root) window, not a preview area\n",
+                  testing::internal::GetCapturedStderr());
+        EXPECT_EQ("none", createdWindow());
+    }
+}
+
 HWND changeParent = nullptr;
 int changeCalls = 0;
 DWORD fakeChangePassword(LPCSTR registryKey, HWND parent, DWORD reserved1, DWORD reserved2)

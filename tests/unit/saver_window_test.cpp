@@ -183,6 +183,29 @@ TEST_F(SaverWindowTest, NoClassOrNoWindowIsAFailureAndUnloadsTheHook)
     }
 }
 
+TEST_F(SaverWindowTest, NoClassOrNoWindowSaysWhyInOneLine)
+{
+    HWND host = addForeignWindow("Display settings", "Preview host", {0, 0, 152, 112});
+    const std::string hostNumber = std::to_string(reinterpret_cast<uintptr_t>(host));
+    struct Case {
+        bool classFails;
+        HWND parent;
+        std::string line;
+    } cases[] = {
+        {true, nullptr, "lunmere: cannot register the window class \"WindowsScreenSaverClass\"\n"},
+        {false, nullptr, "lunmere: cannot create the full-screen saver window\n"},
+        {false, host, "lunmere: cannot create the preview window inside window " + hostNumber + "\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setRegisterClassFails(c.classFails);
+        setCreateWindowFails(!c.classFails);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(1, runSaverWindow(c.parent));
+        EXPECT_EQ(c.line, testing::internal::GetCapturedStderr());
+    }
+}
+
 TEST_F(SaverWindowTest, PowerSnapshotIsTheReportedStatusOr255)
 {
     struct Case {
