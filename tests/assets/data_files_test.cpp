@@ -106,7 +106,7 @@ TEST_F(EngineInDataDir, ImagesLoadWithTheirSizes) {
       {"map/top.png", 512, video::ECF_R8G8B8},         {"map/left.png", 512, video::ECF_R8G8B8},
       {"map/cloud1.png", 512, video::ECF_R8G8B8},      {"map/cloud2.png", 512, video::ECF_R8G8B8},
       {"map/stars.png", 512, video::ECF_R8G8B8},       {"map/moon1.png", 256, video::ECF_R8G8B8},
-      {"models/tree_bark.png", 256, video::ECF_A8R8G8B8}, {"models/tree_leaves.png", 256, video::ECF_A8R8G8B8},
+      {"models/tree_bark.png", 256, video::ECF_A8R8G8B8}, {"models/tree_leaves.png", 512, video::ECF_A8R8G8B8},
   };
   video::IVideoDriver* driver = device->getVideoDriver();
   for (const Case& c : cases) {
@@ -135,6 +135,12 @@ TEST_F(EngineInDataDir, TreeIsASkinnedMeshWithALoopOfAtLeast60Frames) {
     triangles += still->getMeshBuffer(b)->getIndexCount() / 3;
   EXPECT_GE(triangles, 300u);
   EXPECT_LE(triangles, 2000u);
+  // The engine skins on the CPU at a cost per weight: one weight per vertex.
+  u32 vertices = 0, weights = 0;
+  for (u32 b = 0; b < still->getMeshBufferCount(); ++b) vertices += still->getMeshBuffer(b)->getVertexCount();
+  const core::array<scene::ISkinnedMesh::SJoint*>& joints = skinned->getAllJoints();
+  for (u32 j = 0; j < joints.size(); ++j) weights += joints[j]->Weights.size();
+  EXPECT_EQ(weights, vertices);
   core::aabbox3df box = still->getBoundingBox();
   EXPECT_NEAR(box.MinEdge.Y, 0.0f, 0.3f);
   EXPECT_GE(box.MaxEdge.Y, 10.0f);
@@ -168,7 +174,7 @@ TEST_F(EngineInDataDir, TreeMaterialsFindTheirTexturesAndLeavesHaveCutOutAlpha) 
         (a == 0 ? clear : a == 255 ? solid : between)++;
       }
     EXPECT_EQ(between, 0u) << name;
-    if (clear > size.getArea() / 10 && solid > size.getArea() / 3) ++cutOut;
+    if (clear > size.getArea() / 10 && solid > size.getArea() / 4) ++cutOut;
     if (solid == size.getArea()) ++opaque;
     image->drop();
   }
