@@ -1,6 +1,6 @@
-// Writes the tree model and its textures into <data dir>/models: tree1.x, tree_bark.png,
-// tree_leaves.png. --full writes the full-detail tree instead (the reference the scene's
-// model is tested against).   usage: lunmere_gen_tree DATA_DIR [--stats] [--full]
+// Writes the tree model and its texture into <data dir>/models: tree1.x, tree_leaves.png.
+// --full writes the full-detail tree instead (the reference the scene's model is tested
+// against), with tree_bark.png beside it.   usage: lunmere_gen_tree DATA_DIR [--stats] [--full]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
                 "%d bones, height %.2f\n",
                 s.vertices, s.weights, s.triangles, s.barkTriangles, s.leafTriangles, s.bones,
                 s.height);
-  bool ok = procgen::writePng(dir + "/tree_bark.png", treetextures::makeBark()) &&
+  // The scene's tree carries its bark inside the leaf atlas; only the full tree has a
+  // bark texture of its own.
+  bool ok = (!full || procgen::writePng(dir + "/tree_bark.png", treetextures::makeBark())) &&
             procgen::writePng(dir + "/tree_leaves.png", model.leaves);
   return ok ? 0 : 1;
 }

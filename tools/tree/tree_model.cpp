@@ -87,10 +87,19 @@ double blendWeight(const BoneBlend& blend, double y) {
 
 // A tapered tube through a polyline; the last ring closes to a point. Faces are wound
 // clockwise seen from outside, the engine's front side.
-// With `oneWeight`, each vertex follows only the bone that weighs more.
+// A rectangle of a texture atlas.
+struct UvRect {
+  double u0, v0, u1, v1;
+};
+
+// With `oneWeight`, each vertex follows only the bone that weighs more. With `cell`, the
+// bark is mapped once around and once along into that rectangle of an atlas instead of
+// repeating over its own texture.
 void addTube(Builder& b, const std::vector<Vec3>& path, const std::vector<double>& radii,
              int sides, double uRepeat, double vScale, const BoneBlend& blend,
-             bool oneWeight) {
+             bool oneWeight, const UvRect* cell = nullptr) {
+  double length = 0;
+  for (size_t r = 1; r < path.size(); ++r) length += std::sqrt(dot(path[r] - path[r - 1], path[r] - path[r - 1]));
   const int rings = int(path.size());
   std::vector<int> first(rings);
   Vec3 reference = {0.31, 0.0, 0.95};
@@ -110,7 +119,11 @@ void addTube(Builder& b, const std::vector<Vec3>& path, const std::vector<double
       Vec3 p = path[r] + n * radii[r];
       double w = blendWeight(blend, p.y);
       if (oneWeight) w = w < 0.5 ? 0.0 : 1.0;
-      b.add(p, n, uRepeat * s / sides, along * vScale, blend.lower, blend.upper, w);
+      if (cell)
+        b.add(p, n, cell->u0 + (cell->u1 - cell->u0) * s / sides,
+              cell->v0 + (cell->v1 - cell->v0) * along / length, blend.lower, blend.upper, w);
+      else
+        b.add(p, n, uRepeat * s / sides, along * vScale, blend.lower, blend.upper, w);
     }
   }
   for (int r = 0; r + 1 < rings; ++r) {
@@ -483,14 +496,40 @@ std::vector<T> pick(const std::vector<T>& items, const std::vector<int>& keep) {
   return out;
 }
 
+// The bark shrunk into the atlas's last row of cells (opaque): one material and one
+// texture for the whole tree, so the engine draws each tree in one call.
+constexpr int kBarkCell = kBakedCells * (kBakedCells - 1);
+
+void addBarkRow(procgen::Image& baked) {
+  const procgen::Image bark = treetextures::makeBark();
+  const int top = (kBarkCell / kBakedCells) * kBakedCell;
+  for (int y = 0; y < kBakedCell; ++y)
+    for (int x = 0; x < kBakedSize; ++x) {
+      // Each texel averages the bark texels it covers (the bark repeats along the row).
+      const int sx = bark.width / kBakedCell, sy = bark.height / kBakedCell;
+      int sum[3] = {0, 0, 0};
+      for (int j = 0; j < sy; ++j)
+        for (int i = 0; i < sx; ++i) {
+          const uint8_t* p = bark.at(((x % kBakedCell) * sx + i) % bark.width, y * sy + j);
+          for (int k = 0; k < 3; ++k) sum[k] += p[k];
+        }
+      uint8_t* texel = baked.at(x, top + y);
+      for (int k = 0; k < 3; ++k) texel[k] = uint8_t(sum[k] / (sx * sy));
+      texel[3] = 255;
+    }
+}
+
 void buildLight(const Sketch& sk, Builder& b, procgen::Image& baked) {
   const procgen::Image clusterAtlas = treetextures::makeLeaves();
+  const double inset = 0.5 / kBakedSize;
+  const double barkTop = double((kBarkCell / kBakedCells) * kBakedCell) / kBakedSize;
+  const UvRect barkCell = {inset, barkTop + inset, double(kBakedCell) / kBakedSize - inset, 1.0 - inset};
   for (const Tube& t : sk.tubes) {
     if (t.twig) continue;  // twigs are drawn into their cluster's cards
     bool trunk = t.blend.lower == kTrunk;
     std::vector<int> keep = trunk ? std::vector<int>{0, 1, 3, 5, 7, 9} : std::vector<int>{0, 2, 4};
     addTube(b, pick(t.path, keep), pick(t.radii, keep), trunk ? 6 : 4, t.uRepeat,
-            t.vScale, t.blend, true);
+            t.vScale, t.blend, true, &barkCell);
   }
   // Transparent texels keep the leaves' average colour, so filtering at the cut-out edges
   // does not draw dark fringes.
@@ -499,6 +538,7 @@ void buildLight(const Sketch& sk, Builder& b, procgen::Image& baked) {
       uint8_t* p = baked.at(x, y);
       p[0] = 30, p[1] = 64, p[2] = 62, p[3] = 0;
     }
+  addBarkRow(baked);
   int cell = 0;
   for (const Cluster& c : sk.clusters) {
     Vec3 facing = {c.outward.x, 0, c.outward.z};
@@ -621,11 +661,12 @@ TreeModel makeTree(Detail detail, const char* barkTexture, const char* leafTextu
 
   // Diffuse stays white: the engine turns it into the vertex colour. A faint emissive
   // term keeps the silhouettes from sinking into pure black under the dim ambient light.
-  out += "  MeshMaterialList {\n   2;\n";
+  const bool oneMaterial = detail == Detail::kLight;
+  out += oneMaterial ? "  MeshMaterialList {\n   1;\n" : "  MeshMaterialList {\n   2;\n";
   std::snprintf(line, sizeof line, "   %d;\n", int(b.faces.size()));
   out += line;
   for (size_t i = 0; i < b.faces.size(); ++i) {
-    std::snprintf(line, sizeof line, "   %d%s\n", int(b.faces[i].material),
+    std::snprintf(line, sizeof line, "   %d%s\n", oneMaterial ? 0 : int(b.faces[i].material),
                   i + 1 < b.faces.size() ? "," : ";");
     out += line;
   }
@@ -637,8 +678,12 @@ TreeModel makeTree(Detail detail, const char* barkTexture, const char* leafTextu
                   name, er, eg, eb, texture);
     out += line;
   };
-  material("Bark", barkTexture, kBarkEmissive[0], kBarkEmissive[1], kBarkEmissive[2]);
-  material("Leaves", leafTexture, kLeafEmissive[0], kLeafEmissive[1], kLeafEmissive[2]);
+  if (oneMaterial) {
+    material("Tree", leafTexture, kLeafEmissive[0], kLeafEmissive[1], kLeafEmissive[2]);
+  } else {
+    material("Bark", barkTexture, kBarkEmissive[0], kBarkEmissive[1], kBarkEmissive[2]);
+    material("Leaves", leafTexture, kLeafEmissive[0], kLeafEmissive[1], kLeafEmissive[2]);
+  }
   out += "  }\n";
 
   // Skin: one weight list per bone, with the inverse of the bone's bind position.
