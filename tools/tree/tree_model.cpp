@@ -528,7 +528,7 @@ void buildLight(const Sketch& sk, Builder& b, procgen::Image& baked) {
     if (t.twig) continue;  // twigs are drawn into their cluster's cards
     bool trunk = t.blend.lower == kTrunk;
     std::vector<int> keep = trunk ? std::vector<int>{0, 1, 3, 5, 7, 9} : std::vector<int>{0, 2, 4};
-    addTube(b, pick(t.path, keep), pick(t.radii, keep), trunk ? 6 : 4, t.uRepeat,
+    addTube(b, pick(t.path, keep), pick(t.radii, keep), trunk ? 5 : 3, t.uRepeat,
             t.vScale, t.blend, true, &barkCell);
   }
   // Transparent texels keep the leaves' average colour, so filtering at the cut-out edges
