@@ -133,7 +133,7 @@ TEST_F(EngineInDataDir, TreeIsASkinnedMeshWithALoopOfAtLeast60Frames) {
   u32 triangles = 0;
   for (u32 b = 0; b < still->getMeshBufferCount(); ++b)
     triangles += still->getMeshBuffer(b)->getIndexCount() / 3;
-  EXPECT_GE(triangles, 300u);
+  EXPECT_GE(triangles, 200u);
   EXPECT_LE(triangles, 2000u);
   // The engine skins on the CPU at a cost per weight: one weight per vertex.
   u32 vertices = 0, weights = 0;

@@ -181,6 +181,7 @@ struct Cluster {
   int bone;
   std::vector<Card> cards;
   std::vector<int> twigs;
+  int drawnWith = -1;  // in the light model, drawn on the cards of that cluster
 };
 
 Cluster makeCluster(procgen::Rng& rng, Vec3 centre, Vec3 outward, int cards, double spread,
@@ -325,8 +326,13 @@ Sketch sketchTree() {
     sk.clusters.push_back(makeCluster(rng, t.tip, t.outward, 5, 1.0, t.bone));
     if (t.twig >= 0) sk.clusters.back().twigs.push_back(t.twig);
   }
-  for (const BoughTip& t : mids)
+  // Each of these sits by the first twig's foot, so the light model draws it on the cards
+  // of that twig's cluster (tips hold three clusters per bough: bough end, twig, twig).
+  for (size_t k = 0; k < mids.size(); ++k) {
+    const BoughTip& t = mids[k];
     sk.clusters.push_back(makeCluster(rng, t.tip + Vec3{0, 0.5, 0}, t.outward, 3, 0.9, t.bone));
+    sk.clusters.back().drawnWith = int(3 * k + 1);
+  }
   Vec3 top = trunk.back();
   // The cap sits above the leader's tip, so the trunk never pokes out of the crown.
   sk.clusters.push_back(makeCluster(rng, top + Vec3{0, 1.0, 0}, {0, 1, 0}, 7, 0.9, kCrown));
@@ -539,8 +545,15 @@ void buildLight(const Sketch& sk, Builder& b, procgen::Image& baked) {
       p[0] = 30, p[1] = 64, p[2] = 62, p[3] = 0;
     }
   addBarkRow(baked);
+  std::vector<Cluster> drawn = sk.clusters;
+  for (const Cluster& c : sk.clusters)
+    if (c.drawnWith >= 0) {
+      std::vector<Card>& cards = drawn[size_t(c.drawnWith)].cards;
+      cards.insert(cards.end(), c.cards.begin(), c.cards.end());
+    }
   int cell = 0;
-  for (const Cluster& c : sk.clusters) {
+  for (const Cluster& c : drawn) {
+    if (c.drawnWith >= 0) continue;
     Vec3 facing = {c.outward.x, 0, c.outward.z};
     if (dot(facing, facing) < 0.01) facing = {0.6, 0, 0.8};
     facing = normalize(facing);
