@@ -10,7 +10,8 @@ X server's, sampled from /proc over a steady window after a warm-up.
     run_bench.py BUILD [BASELINE_BUILD]
 
 With a baseline build (another checkout's build directory), its saver runs beside this
-one, full screen and in a 152x112 preview, and the ratios of the two are printed.
+one, full screen and in a 152x112 preview, and the ratios of the two are printed. The
+preview's host window is the end-to-end tests' stand-in (tests/e2e/parent_window.cpp).
 """
 import os, signal, struct, subprocess, sys, tempfile, time, statistics
 
