@@ -106,7 +106,7 @@ TEST_F(EngineInDataDir, ImagesLoadWithTheirSizes) {
       {"map/top.png", 512, video::ECF_R8G8B8},         {"map/left.png", 512, video::ECF_R8G8B8},
       {"map/cloud1.png", 512, video::ECF_R8G8B8},      {"map/cloud2.png", 512, video::ECF_R8G8B8},
       {"map/stars.png", 512, video::ECF_R8G8B8},       {"map/moon1.png", 256, video::ECF_R8G8B8},
-      {"models/tree_bark.png", 256, video::ECF_A8R8G8B8}, {"models/tree_leaves.png", 256, video::ECF_A8R8G8B8},
+      {"models/tree_leaves.png", 512, video::ECF_A8R8G8B8},
   };
   video::IVideoDriver* driver = device->getVideoDriver();
   for (const Case& c : cases) {
@@ -133,8 +133,14 @@ TEST_F(EngineInDataDir, TreeIsASkinnedMeshWithALoopOfAtLeast60Frames) {
   u32 triangles = 0;
   for (u32 b = 0; b < still->getMeshBufferCount(); ++b)
     triangles += still->getMeshBuffer(b)->getIndexCount() / 3;
-  EXPECT_GE(triangles, 300u);
+  EXPECT_GE(triangles, 200u);
   EXPECT_LE(triangles, 2000u);
+  // The engine skins on the CPU at a cost per weight: one weight per vertex.
+  u32 vertices = 0, weights = 0;
+  for (u32 b = 0; b < still->getMeshBufferCount(); ++b) vertices += still->getMeshBuffer(b)->getVertexCount();
+  const core::array<scene::ISkinnedMesh::SJoint*>& joints = skinned->getAllJoints();
+  for (u32 j = 0; j < joints.size(); ++j) weights += joints[j]->Weights.size();
+  EXPECT_EQ(weights, vertices);
   core::aabbox3df box = still->getBoundingBox();
   EXPECT_NEAR(box.MinEdge.Y, 0.0f, 0.3f);
   EXPECT_GE(box.MaxEdge.Y, 10.0f);
@@ -146,9 +152,11 @@ TEST_F(EngineInDataDir, TreeMaterialsFindTheirTexturesAndLeavesHaveCutOutAlpha) 
   ASSERT_NE(mesh, nullptr);
   scene::IMesh* still = mesh->getMesh(0);
   video::IVideoDriver* driver = device->getVideoDriver();
-  // Every material is drawn alpha-tested, so every texture has an alpha channel: the
-  // leaves' cuts out the leaf shapes (only 0 and 255), the bark's is fully opaque.
-  int cutOut = 0, opaque = 0;
+  // One material (bark and leaves share one atlas), so the engine draws a tree in one
+  // call. It is drawn alpha-tested, so its texture has an alpha channel that cuts out the
+  // leaf shapes (only 0 and 255) and keeps the bark opaque.
+  EXPECT_EQ(still->getMeshBufferCount(), 1u);
+  int cutOut = 0;
   for (u32 b = 0; b < still->getMeshBufferCount(); ++b) {
     const video::SMaterial& m = still->getMeshBuffer(b)->getMaterial();
     EXPECT_EQ(m.DiffuseColor, video::SColor(255, 255, 255, 255));
@@ -168,12 +176,10 @@ TEST_F(EngineInDataDir, TreeMaterialsFindTheirTexturesAndLeavesHaveCutOutAlpha) 
         (a == 0 ? clear : a == 255 ? solid : between)++;
       }
     EXPECT_EQ(between, 0u) << name;
-    if (clear > size.getArea() / 10 && solid > size.getArea() / 3) ++cutOut;
-    if (solid == size.getArea()) ++opaque;
+    if (clear > size.getArea() / 10 && solid > size.getArea() / 4) ++cutOut;
     image->drop();
   }
   EXPECT_EQ(cutOut, 1);
-  EXPECT_EQ(opaque, 1);
 }
 
 // Vertex positions of the skinned tree at one frame.
@@ -336,7 +342,7 @@ TEST(Generators, MakeTheSameBytesOnEveryRun) {
   }
   for (const char* name : {"map/top.png", "map/left.png", "map/cloud1.png", "map/cloud2.png",
                            "map/stars.png", "map/moon1.png", "models/tree1.x",
-                           "models/tree_bark.png", "models/tree_leaves.png"}) {
+                           "models/tree_leaves.png"}) {
     SCOPED_TRACE(name);
     std::string a = fileBytes(root + "/a/" + name), b = fileBytes(root + "/b/" + name);
     EXPECT_FALSE(a.empty());

@@ -1,5 +1,6 @@
-// Writes the tree model and its textures into <data dir>/models: tree1.x, tree_bark.png,
-// tree_leaves.png.   usage: lunmere_gen_tree DATA_DIR [--stats]
+// Writes the tree model and its texture into <data dir>/models: tree1.x, tree_leaves.png.
+// --full writes the full-detail tree instead (the reference the scene's model is tested
+// against), with tree_bark.png beside it.   usage: lunmere_gen_tree DATA_DIR [--stats] [--full]
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,8 +10,17 @@
 #include "tools/tree/tree_textures.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--stats") != 0)) {
-    std::fprintf(stderr, "usage: %s DATA_DIR [--stats]\n", argv[0]);
+  bool printStats = false, full = false, usage = argc < 2;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--stats") == 0)
+      printStats = true;
+    else if (std::strcmp(argv[i], "--full") == 0)
+      full = true;
+    else
+      usage = true;
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: %s DATA_DIR [--stats] [--full]\n", argv[0]);
     return 2;
   }
   std::string dir = std::string(argv[1]) + "/models";
@@ -18,19 +28,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create %s\n", dir.c_str());
     return 1;
   }
-  treemodel::TreeStats stats;
-  std::string x = treemodel::makeTreeX("tree_bark.png", "tree_leaves.png", &stats);
+  treemodel::TreeModel model = treemodel::makeTree(
+      full ? treemodel::Detail::kFull : treemodel::Detail::kLight, "tree_bark.png", "tree_leaves.png");
   std::string path = dir + "/tree1.x";
   FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file || std::fwrite(x.data(), 1, x.size(), file) != x.size() || std::fclose(file) != 0) {
+  if (!file || std::fwrite(model.x.data(), 1, model.x.size(), file) != model.x.size() ||
+      std::fclose(file) != 0) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return 1;
   }
-  if (argc == 3)
-    std::printf("tree1.x: %d vertices, %d triangles (bark %d, leaves %d), %d bones, height %.2f\n",
-                stats.vertices, stats.triangles, stats.barkTriangles, stats.leafTriangles,
-                stats.bones, stats.height);
-  bool ok = procgen::writePng(dir + "/tree_bark.png", treetextures::makeBark()) &&
-            procgen::writePng(dir + "/tree_leaves.png", treetextures::makeLeaves());
+  const treemodel::TreeStats& s = model.stats;
+  if (printStats)
+    std::printf("tree1.x: %d vertices, %d skin weights, %d triangles (bark %d, leaves %d), "
+                "%d bones, height %.2f\n",
+                s.vertices, s.weights, s.triangles, s.barkTriangles, s.leafTriangles, s.bones,
+                s.height);
+  // The scene's tree carries its bark inside the leaf atlas; only the full tree has a
+  // bark texture of its own.
+  bool ok = (!full || procgen::writePng(dir + "/tree_bark.png", treetextures::makeBark())) &&
+            procgen::writePng(dir + "/tree_leaves.png", model.leaves);
   return ok ? 0 : 1;
 }
