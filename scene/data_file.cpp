@@ -1,0 +1,65 @@
+// Reading a data file whole, and handing a checked model to the engine from memory, so
+// the engine loads exactly the bytes that were checked.
+#include "scene/data_file.h"
+
+#include <irrlicht.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The saver's tree is about 0.3 MB; this leaves room for a richer model while bounding
+// what a damaged one can make the loader allocate.
+const std::size_t maxModelBytes = 4u << 20;
+
+} // namespace
+
+bool readDataFile(const char* path, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    std::error_code error;
+    // status() follows symbolic links; a loop or a dangling link is an error here.
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status))
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0 || size > maxBytes)
+        return false;
+
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    // Read one byte more than allowed, so a file that grew since it was measured is seen.
+    bytes.resize(maxBytes + 1);
+    const std::size_t got = std::fread(&bytes[0], 1, bytes.size(), file);
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError || got == 0 || got > maxBytes) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+irr::scene::IAnimatedMesh* loadCheckedModel(irr::scene::ISceneManager* sceneManager,
+                                            const char* path)
+{
+    std::string bytes;
+    if (!readDataFile(path, maxModelBytes, bytes))
+        return nullptr;
+    // A trailing newline changes nothing for the loader and keeps its reads in the buffer.
+    bytes += '\n';
+    if (!xModelIsSafeToLoad(bytes.data(), bytes.size()))
+        return nullptr;
+
+    irr::io::IReadFile* file = sceneManager->getFileSystem()->createMemoryReadFile(
+        &bytes[0], static_cast<irr::s32>(bytes.size()), path, false);
+    if (!file)
+        return nullptr;
+    irr::scene::IAnimatedMesh* mesh = sceneManager->getMesh(file);
+    file->drop();
+    return mesh;
+}
