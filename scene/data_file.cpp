@@ -13,8 +13,51 @@ namespace {
 // The saver's tree is about 0.3 MB; this leaves room for a richer model while bounding
 // what a damaged one can make the loader allocate.
 const std::size_t maxModelBytes = 4u << 20;
+// The largest image the saver ships is well under 1 MB.
+const std::size_t maxDataFileBytes = 16u << 20;
+
+// An archive in front of the engine's own file opening. Files that do not exist are left
+// to the engine, which reports them missing.
+class GuardedDataFiles : public irr::io::IFileArchive {
+public:
+    explicit GuardedDataFiles(irr::io::IFileSystem* fileSystem)
+        : fileSystem(fileSystem), noFiles(fileSystem->createEmptyFileList("", false, false))
+    {
+    }
+    ~GuardedDataFiles() override { noFiles->drop(); }
+
+    irr::io::IReadFile* createAndOpenFile(const irr::io::path& filename) override
+    {
+        std::error_code error;
+        const std::filesystem::file_status status =
+            std::filesystem::status(filename.c_str(), error);
+        if (status.type() == std::filesystem::file_type::not_found)
+            return nullptr;
+        std::string bytes;
+        if (!readDataFile(filename.c_str(), maxDataFileBytes, bytes))
+            return fileSystem->createMemoryReadFile(&nothing, 0, filename, false);
+        irr::c8* copy = new irr::c8[bytes.size()];
+        bytes.copy(copy, bytes.size());
+        return fileSystem->createMemoryReadFile(copy, static_cast<irr::s32>(bytes.size()),
+                                                filename, true);
+    }
+    irr::io::IReadFile* createAndOpenFile(irr::u32) override { return nullptr; }
+    const irr::io::IFileList* getFileList() const override { return noFiles; }
+
+private:
+    irr::io::IFileSystem* fileSystem;
+    irr::io::IFileList* noFiles;
+    irr::c8 nothing = 0;
+};
 
 } // namespace
+
+void guardDataFiles(irr::io::IFileSystem* fileSystem)
+{
+    // The file system takes over this reference (it does not grab an added archive) and
+    // drops it when it ends.
+    fileSystem->addFileArchive(new GuardedDataFiles(fileSystem));
+}
 
 bool readDataFile(const char* path, std::size_t maxBytes, std::string& bytes)
 {

@@ -7,7 +7,16 @@
 #include <cstddef>
 #include <string>
 
-namespace irr { namespace scene { class IAnimatedMesh; class ISceneManager; } }
+namespace irr {
+namespace io { class IFileSystem; }
+namespace scene { class IAnimatedMesh; class ISceneManager; }
+}
+
+// From here on every file the engine opens (images, models, the model's textures) is read
+// whole through readDataFile first. One that is there but refused (a directory, a pipe,
+// which would block the start-up, a symlink loop, an unreadable or oversized file) reaches
+// the engine's loaders as an empty file, which they turn down as they do a missing one.
+void guardDataFiles(irr::io::IFileSystem* fileSystem);
 
 // Reads the file at `path` into `bytes`. False, with `bytes` empty, when the path is
 // missing, not a regular file (a directory, a device, a pipe, a symlink loop), unreadable,

@@ -31,6 +31,7 @@ TEST(MalformedModel, EveryCaseLoadsOrIsLeftOutAndTheSceneStillDraws)
         ASSERT_TRUE(makeMalformedModelData(model, LUNMERE_MODEL_DIR, directory));
 
         NullScene null(directory);
+        guardDataFiles(null.device->getFileSystem());   // as the start-up does
         srand(3);
         GroveLayout layout = plantGroves(null.scene);
         const int trees = treeCount(layout);

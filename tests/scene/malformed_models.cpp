@@ -169,6 +169,13 @@ const std::vector<MalformedModel> cases = {
          if (symlink("tree1.x", p.c_str()) != 0)
              std::perror(p.c_str());
      }},
+    // The model is fine; its bark texture is a named pipe, which would block the opening.
+    {"texture_a_pipe", M::loads, [](const std::string& m, const std::string& p) {
+         write(p, m);
+         const std::string texture = p.substr(0, p.rfind('/')) + "/tree_bark.png";
+         if (unlink(texture.c_str()) != 0 || mkfifo(texture.c_str(), 0644) != 0)
+             std::perror(texture.c_str());
+     }},
     {"unreadable", unreadableOutcome, [](const std::string& m, const std::string& p) {
          write(p, m);
          chmod(p.c_str(), 0);

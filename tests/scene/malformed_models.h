@@ -16,7 +16,7 @@ struct MalformedModel {
 
 const std::vector<MalformedModel>& malformedModels();
 
-// Makes <directory>/models/ with the case's tree1.x and the model's two textures (copied
-// from modelDirectory). False when a file could not be written.
+// Makes <directory>/models/ with the model's two textures (copied from modelDirectory)
+// and the case's tree1.x, which may replace a texture too. False when a file could not be written.
 bool makeMalformedModelData(const MalformedModel& model, const std::string& modelDirectory,
                             const std::string& directory);
