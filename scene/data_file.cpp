@@ -10,7 +10,7 @@
 
 namespace {
 
-// The saver's tree is about 0.3 MB; this leaves room for a richer model while bounding
+// The saver's tree is under 0.2 MB; this leaves room for a richer model while bounding
 // what a damaged one can make the loader allocate.
 const std::size_t maxModelBytes = 4u << 20;
 // The largest image the saver ships is well under 1 MB.
@@ -74,12 +74,12 @@ bool readDataFile(const char* path, std::size_t maxBytes, std::string& bytes)
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
         return false;
-    // Read one byte more than allowed, so a file that grew since it was measured is seen.
-    bytes.resize(maxBytes + 1);
+    // One byte more than measured, so a file that changed since is seen and refused.
+    bytes.resize(static_cast<std::size_t>(size) + 1);
     const std::size_t got = std::fread(&bytes[0], 1, bytes.size(), file);
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    if (readError || got == 0 || got > maxBytes) {
+    if (readError || got != size) {
         bytes.clear();
         return false;
     }
