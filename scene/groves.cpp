@@ -3,6 +3,8 @@
 // frame, angle, radius, yaw, scale, speed, so one seed always gives one layout.
 #include "scene/scene.h"
 
+#include "scene/data_file.h"
+
 #include <irrlicht.h>
 
 #include <cmath>
@@ -61,7 +63,9 @@ TreePlacement placeTree(int k, const TreeDraws& draws)
 GroveLayout plantGroves(irr::scene::ISceneManager* sceneManager)
 {
     GroveLayout layout;
-    irr::scene::IAnimatedMesh* model = sceneManager->getMesh("models/tree1.x");
+    // A damaged model file is left out as a missing one is: the engine's loader trusts the
+    // counts in the file, so it gets the model only once they have been checked.
+    irr::scene::IAnimatedMesh* model = loadCheckedModel(sceneManager, "models/tree1.x");
     layout.gridSide = static_cast<int>(std::sqrt(groupCount));
 
     for (int i = 0; i < layout.gridSide; ++i) {

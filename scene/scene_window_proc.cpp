@@ -2,6 +2,7 @@
 // paint, a new paint request on every timer tick, and the release of the device and the
 // sound handles on destroy. Everything else goes on to the shell's default handling.
 #include "scene/scene.h"
+#include "scene/data_file.h"
 
 #include "audio/ambient_sound.h"
 #include "frame/render_frame.h"
@@ -62,6 +63,7 @@ LRESULT startScene(HWND window)
     sceneState.device->setWindowCaption(L"Irrlicht Engine - Lunmere");
     sceneState.driver = sceneState.device->getVideoDriver();
     sceneState.sceneManager = sceneState.device->getSceneManager();
+    guardDataFiles(sceneState.device->getFileSystem());
 
     buildSky();
     irr::scene::IBillboardSceneNode* moon = addMoon();

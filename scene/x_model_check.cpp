@@ -1,0 +1,747 @@
+// The count check of a text .x model. It walks the file with the same reading steps, in
+// the same order, as the engine's .x loader (Irrlicht 1.8), so it meets every number at
+// the place where the loader reads it, and builds nothing. The loader trusts the file in
+// these places, and the check refuses the file there instead:
+// - counts of vertices, faces, normals, colours, weights, keys and data words, which size
+//   its arrays and loops before it reads a single item: each item must be in the file;
+// - face, normal and skin-weight indices, used unchecked as array positions;
+// - per-face corner counts, kept in 16 bits; material indices, kept in 16 signed bits and
+//   used as buffer positions; DeclData and FVFData strides read past the data words;
+// - frames reused by name (a frame inside itself loops forever), frame nesting (one
+//   level of recursion each), and joint counts (finding the roots is quadratic);
+// - any step where it gives up: it keeps what it parsed so far, half-filled arrays
+//   included, so the file is refused wherever the loader would stop early;
+// - a number or string at the very end, a NUL inside a name, binary and compressed files.
+#include "scene/data_file.h"
+
+#include <irrlicht.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+
+const int maxFrameDepth = 32;
+const std::size_t maxJoints = 512;
+const int maxMeshes = 64;
+const int maxMaterials = 256;          // in all meshes' material lists together
+const int maxTemplateMaterials = 64;
+const u32 maxFaceCorners = 21847;      // (corners - 2) * 3 must fit in 16 bits
+const int maxDeclStride = 32767;       // element offsets are kept in 16 signed bits
+const std::size_t maxTextureName = 128;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\f' || c == '\n' || c == '\r' || c == '\t' || c == '\v';
+}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDelimiter(char c) { return c == ';' || c == '}' || c == '{' || c == ','; }
+
+bool equalsIgnoringCase(const std::string& a, const char* b)
+{
+    const std::size_t length = std::strlen(b);
+    if (a.size() != length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// A texture name must name a file in the data directory or beside the model.
+bool isPlainFileName(const std::string& name)
+{
+    if (name.empty() || name.size() > maxTextureName || name[0] == '.')
+        return false;
+    for (char c : name) {
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) ||
+                       c == '_' || c == '-' || c == '.';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+// What the loader keeps of one mesh that later steps index into.
+struct MeshCounts {
+    u32 vertices = 0;
+    std::vector<unsigned short> indicesPerFace;   // as the loader keeps them
+    std::vector<bool> vertexInFace;
+    u64 indices = 0;
+    bool hasMaterialList = false;
+    u32 largestMaterialIndex = 0;
+    int materials = 0;
+    bool hasWeights = false;
+};
+
+class XModelCheck {
+public:
+    XModelCheck(const char* data, std::size_t size) : begin(data), p(data), end(data + size) {}
+
+    bool run()
+    {
+        if (end - begin < 17 || std::memchr(begin, 0, end - begin) || !isSpace(end[-1]))
+            return false;
+        if (std::strncmp(begin, "xof ", 4) != 0 || std::strncmp(begin + 8, "txt ", 4) != 0)
+            return false;
+        if (std::strncmp(begin + 12, "0032", 4) != 0 && std::strncmp(begin + 12, "0064", 4) != 0)
+            return false;
+        p = begin + 16;
+        readUntilEndOfLine();
+        for (;;) {
+            std::string name = token();
+            if (name.empty())
+                return true;   // the end of the file: the loader's normal end
+            if (!dataObject(name))
+                return false;
+        }
+    }
+
+private:
+    const char* begin;
+    const char* p;
+    const char* end;
+    std::vector<std::string> joints;
+    std::vector<bool> jointMadeByFrame;
+    std::vector<std::string> templateMaterials;
+    int meshes = 0;
+    int materials = 0;
+
+    u64 left() const { return p < end ? static_cast<u64>(end - p) : 0; }
+
+    // --- The loader's reading steps, with its quirks (a failed check steps back a byte).
+
+    void readUntilEndOfLine()
+    {
+        while (p < end) {
+            if (*p == '\n' || *p == '\r') {
+                ++p;
+                return;
+            }
+            ++p;
+        }
+    }
+
+    bool commentStarts() const { return (p[0] == '/' && p + 1 < end && p[1] == '/') || p[0] == '#'; }
+
+    void skipWhiteSpace()
+    {
+        for (;;) {
+            while (p < end && isSpace(*p))
+                ++p;
+            if (p >= end)
+                return;
+            if (commentStarts())
+                readUntilEndOfLine();
+            else
+                return;
+        }
+    }
+
+    void skipToNumber()
+    {
+        while (p < end && *p != '-' && *p != '.' && !isDigit(*p)) {
+            if (commentStarts())
+                readUntilEndOfLine();
+            else
+                ++p;
+        }
+    }
+
+    std::string token()
+    {
+        std::string s;
+        skipWhiteSpace();
+        while (p < end && !isSpace(*p)) {
+            if (isDelimiter(*p)) {
+                if (s.empty())
+                    s += *p++;
+                break;
+            }
+            s += *p++;
+        }
+        return s;
+    }
+
+    // An unsigned number. Refused at the end of the file and where the loader would read
+    // nothing (a sign): it would then read zeros on the spot for the rest of its loop.
+    bool readInt(u32& value)
+    {
+        skipToNumber();
+        if (p >= end || !isDigit(*p))
+            return false;
+        u32 number = 0;
+        bool overflow = false;
+        while (p < end && isDigit(*p)) {
+            const u32 next = number * 10 + static_cast<u32>(*p - '0');
+            if (next < number)
+                overflow = true;
+            number = overflow ? 0xffffffffu : next;
+            ++p;
+        }
+        value = number;
+        return p < end;
+    }
+
+    bool readInt()
+    {
+        u32 ignored;
+        return readInt(ignored);
+    }
+
+    bool readFloat()
+    {
+        skipToNumber();
+        if (p >= end)
+            return false;
+        irr::f32 value = 0.0f;
+        const char* after = irr::core::fast_atof_move(p, value);
+        if (after <= p || after >= end || !std::isfinite(value))
+            return false;
+        p = after;
+        return true;
+    }
+
+    bool readFloats(u64 count)
+    {
+        for (u64 i = 0; i < count; ++i)
+            if (!readFloat())
+                return false;
+        return true;
+    }
+
+    bool stepBack()
+    {
+        --p;
+        return p >= begin;
+    }
+
+    // The loader's "one following semicolon": on anything else it steps back one byte.
+    bool oneSemicolon(bool& found)
+    {
+        found = token() == ";";
+        return found || stepBack();
+    }
+    bool oneSemicolon()
+    {
+        bool found;
+        return oneSemicolon(found);
+    }
+    bool twoSemicolons()
+    {
+        for (int k = 0; k < 2; ++k)
+            if (token() != ";")
+                return stepBack();
+        return true;
+    }
+    bool closingBrace() { return token() == "}"; }
+
+    bool headOfDataObject(std::string* name = nullptr)
+    {
+        std::string first = token();
+        if (first != "{") {
+            if (name)
+                *name = first;
+            if (token() != "{")
+                return false;
+        }
+        return true;
+    }
+
+    bool quotedString(std::string& out)
+    {
+        skipWhiteSpace();
+        if (p >= end || *p != '"')
+            return false;
+        ++p;
+        while (p < end && *p != '"')
+            out += *p++;
+        // The loader looks at the quote and the byte after it without a bound.
+        if (p + 1 >= end || p[1] != ';')
+            return false;
+        p += 2;
+        return true;
+    }
+
+    bool rgba() { return readFloats(4) && oneSemicolon(); }
+    bool rgb() { return readFloats(3) && oneSemicolon(); }
+    bool matrix() { return readFloats(16) && oneSemicolon(); }
+
+    // --- Joints: frames, skin weights and animations find them by name or add them.
+
+    int findJoint(const std::string& name) const
+    {
+        for (std::size_t n = 0; n < joints.size(); ++n)
+            if (joints[n] == name)
+                return static_cast<int>(n);
+        return -1;
+    }
+
+    int addJoint(const std::string& name, bool byFrame)
+    {
+        if (joints.size() >= maxJoints)
+            return -1;
+        joints.push_back(name);
+        jointMadeByFrame.push_back(byFrame);
+        return static_cast<int>(joints.size() - 1);
+    }
+
+    bool useOrAddJoint(const std::string& name)
+    {
+        return findJoint(name) >= 0 || addJoint(name, false) >= 0;
+    }
+
+    // --- Data objects, as the loader walks them.
+
+    bool dataObject(const std::string& name)
+    {
+        if (name == "template")
+            return templateObject();
+        if (name == "Frame")
+            return frame(1);
+        if (name == "Mesh")
+            return mesh();
+        if (name == "AnimationSet")
+            return animationSet();
+        if (name == "Material") {
+            if (static_cast<int>(templateMaterials.size()) >= maxTemplateMaterials)
+                return false;
+            templateMaterials.push_back(token());
+            return material();
+        }
+        if (name == "}")
+            return true;
+        return unknownObject();
+    }
+
+    bool templateObject()
+    {
+        if (!headOfDataObject())
+            return false;
+        token();   // the GUID
+        for (;;) {
+            std::string s = token();
+            if (s == "}")
+                return true;
+            if (s.empty())
+                return false;
+        }
+    }
+
+    bool unknownObject()
+    {
+        for (;;) {
+            std::string t = token();
+            if (t.empty())
+                return false;
+            if (t == "{")
+                break;
+        }
+        for (u32 depth = 1; depth > 0;) {
+            std::string t = token();
+            if (t.empty())
+                return false;
+            if (t == "{")
+                ++depth;
+            else if (t == "}")
+                --depth;
+        }
+        return true;
+    }
+
+    bool frame(int depth)
+    {
+        if (depth > maxFrameDepth)
+            return false;
+        std::string name;
+        if (!headOfDataObject(&name))
+            return false;
+        // A frame named like an earlier one becomes that joint again, and a child of the
+        // frame around it: inside itself the joint tree turns into a loop.
+        int joint = name.empty() ? -1 : findJoint(name);
+        if (joint >= 0) {
+            if (jointMadeByFrame[joint])
+                return false;
+            jointMadeByFrame[joint] = true;
+        } else if (addJoint(name, true) < 0) {
+            return false;
+        }
+
+        for (;;) {
+            std::string object = token();
+            if (object.empty())
+                return false;
+            if (object == "}")
+                return true;
+            bool ok;
+            if (object == "Frame")
+                ok = frame(depth + 1);
+            else if (object == "FrameTransformMatrix")
+                ok = headOfDataObject() && matrix() && oneSemicolon() && closingBrace();
+            else if (object == "Mesh")
+                ok = mesh();
+            else
+                ok = unknownObject();
+            if (!ok)
+                return false;
+        }
+    }
+
+    bool mesh()
+    {
+        if (++meshes > maxMeshes || !headOfDataObject())
+            return false;
+        MeshCounts m;
+        if (!readInt(m.vertices) || static_cast<u64>(m.vertices) * 3 > left())
+            return false;
+        if (!readFloats(static_cast<u64>(m.vertices) * 3) || !twoSemicolons())
+            return false;
+        m.vertexInFace.assign(m.vertices, false);
+
+        u32 faces = 0;
+        if (!readInt(faces) || static_cast<u64>(faces) * 4 > left())
+            return false;
+        m.indicesPerFace.reserve(faces);
+        for (u32 k = 0; k < faces; ++k) {
+            u32 corners = 0;
+            if (!readInt(corners) || corners < 3 || corners > maxFaceCorners || corners > left())
+                return false;
+            for (u32 c = 0; c < corners; ++c) {
+                u32 index = 0;
+                if (!readInt(index) || index >= m.vertices)
+                    return false;
+                m.vertexInFace[index] = true;
+            }
+            m.indicesPerFace.push_back(static_cast<unsigned short>((corners - 2) * 3));
+            m.indices += (corners - 2) * 3;
+        }
+        if (!twoSemicolons())
+            return false;
+
+        for (;;) {
+            std::string object = token();
+            if (object.empty())
+                return false;
+            if (object == "}")
+                break;
+            bool ok;
+            if (object == "MeshNormals")
+                ok = meshNormals(m);
+            else if (object == "MeshTextureCoords")
+                ok = textureCoords(m);
+            else if (object == "MeshVertexColors")
+                ok = vertexColours(m);
+            else if (object == "MeshMaterialList")
+                ok = materialList(m);
+            else if (object == "DeclData")
+                ok = declData(m);
+            else if (object == "FVFData")
+                ok = fvfData(m);
+            else if (object == "XSkinMeshHeader")
+                ok = headOfDataObject() && readInt() && readInt() && readInt() &&
+                     !token().empty() && closingBrace();
+            else if (object == "SkinWeights")
+                ok = skinWeights(m);
+            else
+                ok = unknownObject();   // VertexDuplicationIndices among them
+            if (!ok)
+                return false;
+        }
+
+        // Skin weights are mapped through the faces' vertices; with no face at all the
+        // loader reads an empty table.
+        if (m.hasWeights && m.indices == 0)
+            return false;
+        // Without a material the loader adds one default material.
+        const u32 available = m.materials > 0 ? static_cast<u32>(m.materials) : 1;
+        return !m.hasMaterialList || m.largestMaterialIndex < available;
+    }
+
+    bool meshNormals(MeshCounts& m)
+    {
+        u32 normals = 0;
+        if (!headOfDataObject() || !readInt(normals) || static_cast<u64>(normals) * 3 > left())
+            return false;
+        if (!readFloats(static_cast<u64>(normals) * 3) || !twoSemicolons())
+            return false;
+        u32 faces = 0;
+        if (!readInt(faces) || faces > m.indicesPerFace.size())
+            return false;
+        for (u32 k = 0; k < faces; ++k) {
+            u32 corners = 0;
+            if (!readInt(corners))
+                return false;
+            const u32 indexCount = (corners - 2) * 3;   // as the loader computes it
+            if (indexCount != m.indicesPerFace[k])
+                return false;
+            for (u32 c = 0; c < corners; ++c) {
+                u32 index = 0;
+                if (!readInt(index) || index >= normals)
+                    return false;
+            }
+        }
+        return twoSemicolons() && closingBrace();
+    }
+
+    bool textureCoords(MeshCounts& m)
+    {
+        u32 coords = 0;
+        if (!headOfDataObject() || !readInt(coords) || coords > m.vertices)
+            return false;
+        return readFloats(static_cast<u64>(coords) * 2) && twoSemicolons() && closingBrace();
+    }
+
+    bool vertexColours(MeshCounts& m)
+    {
+        u32 colours = 0;
+        if (!headOfDataObject() || !readInt(colours) || static_cast<u64>(colours) * 5 > left())
+            return false;
+        for (u32 i = 0; i < colours; ++i) {
+            u32 index = 0;
+            if (!readInt(index) || index >= m.vertices || !rgba() || !oneSemicolon())
+                return false;
+        }
+        return oneSemicolon() && closingBrace();
+    }
+
+    bool materialList(MeshCounts& m)
+    {
+        // A second list would shrink the first one's materials under its face indices.
+        if (m.hasMaterialList)
+            return false;
+        m.hasMaterialList = true;
+        u32 declared = 0, faceIndices = 0;
+        if (!headOfDataObject() || !readInt(declared) || declared > maxMaterials ||
+            !readInt(faceIndices))
+            return false;
+        for (u32 face = 0; face < m.indicesPerFace.size() && face < faceIndices; ++face) {
+            u32 index = 0;
+            if (!readInt(index))
+                return false;
+            if (index > m.largestMaterialIndex)
+                m.largestMaterialIndex = index;
+        }
+        if (*p == ';')
+            ++p;
+
+        for (;;) {
+            std::string object = token();
+            if (object.empty())
+                return false;
+            if (object == "}")
+                return true;
+            bool ok = true;
+            if (object == "{") {
+                std::string name = token();
+                for (const std::string& known : templateMaterials)
+                    if (known == name)
+                        ok = ok && addMaterial(m);
+                token();
+            } else if (object == "Material") {
+                ok = addMaterial(m) && material();
+            } else if (object != ";") {
+                ok = unknownObject();
+            }
+            if (!ok)
+                return false;
+        }
+    }
+
+    bool addMaterial(MeshCounts& m)
+    {
+        ++m.materials;
+        return ++materials <= maxMaterials;
+    }
+
+    bool material()
+    {
+        if (!headOfDataObject() || !rgba() || !oneSemicolon() || !readFloat() || !rgb() ||
+            !oneSemicolon() || !rgb() || !oneSemicolon())
+            return false;
+        for (;;) {
+            std::string object = token();
+            if (object.empty())
+                return false;
+            if (object == "}")
+                return true;
+            bool ok;
+            if (equalsIgnoringCase(object, "TextureFilename") ||
+                equalsIgnoringCase(object, "NormalmapFilename")) {
+                std::string name;
+                ok = headOfDataObject() && quotedString(name) && isPlainFileName(name) &&
+                     closingBrace();
+            } else {
+                ok = unknownObject();
+            }
+            if (!ok)
+                return false;
+        }
+    }
+
+    bool skinWeights(MeshCounts& m)
+    {
+        std::string jointName;
+        if (!headOfDataObject() || !quotedString(jointName) || !useOrAddJoint(jointName))
+            return false;
+        m.hasWeights = true;
+        u32 weights = 0;
+        if (!readInt(weights) || static_cast<u64>(weights) * 2 > left())
+            return false;
+        for (u32 i = 0; i < weights; ++i) {
+            u32 vertex = 0;
+            if (!readInt(vertex) || vertex >= m.vertices || !m.vertexInFace[vertex])
+                return false;
+        }
+        return readFloats(weights) && matrix() && oneSemicolon() &&
+               closingBrace();
+    }
+
+    // Vertex elements, each a type, a tessellator, a meaning and a usage index, then the
+    // data words. The loader copies normals and texture coordinates out of the words at
+    // the element's offset, vertex by vertex, however few words there are.
+    bool declData(MeshCounts& m)
+    {
+        static const int typeSizes[17] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
+        struct Read { int offset = -1; short type = -1; };
+        Read normal, uv, uv2;
+        u32 elements = 0;
+        if (!readInt(elements) || static_cast<u64>(elements) * 4 > left())
+            return false;
+        int stride = 0;
+        for (u32 j = 0; j < elements; ++j) {
+            u32 type = 0, semantics = 0, usage = 0;
+            if (!readInt(type) || !readInt() || !readInt(semantics) || !readInt(usage))
+                return false;
+            const Read here{stride, static_cast<short>(type)};
+            if (semantics == 3)
+                normal = here;
+            else if (semantics == 5 && usage == 0)
+                uv = here;
+            else if (semantics == 5 && usage == 1)
+                uv2 = here;
+            if (type < 17)
+                stride += typeSizes[type];
+            if (stride > maxDeclStride)
+                return false;
+        }
+        u32 words = 0;
+        if (!readInt(words) || words > left())
+            return false;
+        for (u32 j = 0; j < words; ++j)
+            if (!readInt())
+                return false;
+        if (!oneSemicolon() || !closingBrace())
+            return false;
+
+        const u64 bytes = static_cast<u64>(words) * 4;
+        auto fits = [&](const Read& r, short wanted, int size) {
+            if (r.offset < 0 || r.type != wanted || m.vertices == 0)
+                return true;
+            return static_cast<u64>(m.vertices - 1) * stride + r.offset + size <= bytes;
+        };
+        return fits(normal, 2, 12) && fits(uv, 1, 8) && fits(uv2, 1, 8);
+    }
+
+    bool fvfData(MeshCounts& m)
+    {
+        u32 format = 0, words = 0;
+        if (!headOfDataObject() || !readInt(format) || !readInt(words) || words > left())
+            return false;
+        for (u32 j = 0; j < words; ++j)
+            if (!readInt())
+                return false;
+        if ((format & 0x102) && m.vertices > 0) {
+            const u64 stride = ((format >> 8) & 0xf) * 8;
+            if (static_cast<u64>(m.vertices - 1) * stride + 8 > static_cast<u64>(words) * 4)
+                return false;
+        }
+        return oneSemicolon() && closingBrace();
+    }
+
+    bool animationSet()
+    {
+        std::string name;
+        if (!headOfDataObject(&name))
+            return false;
+        for (;;) {
+            std::string object = token();
+            if (object.empty())
+                return false;
+            if (object == "}")
+                return true;
+            if (!(object == "Animation" ? animation() : unknownObject()))
+                return false;
+        }
+    }
+
+    bool animation()
+    {
+        if (!headOfDataObject())
+            return false;
+        std::string frameName;
+        for (;;) {
+            std::string object = token();
+            if (object.empty())
+                return false;
+            if (object == "}")
+                break;
+            bool ok;
+            if (object == "AnimationKey") {
+                ok = animationKey();
+            } else if (object == "{") {
+                frameName = token();
+                ok = closingBrace();
+            } else {
+                ok = unknownObject();   // AnimationOptions among them
+            }
+            if (!ok)
+                return false;
+        }
+        return frameName.empty() || useOrAddJoint(frameName);
+    }
+
+    bool animationKey()
+    {
+        u32 keyType = 0, keys = 0;
+        if (!headOfDataObject() || !readInt(keyType) || keyType > 4 || !readInt(keys))
+            return false;
+        // Each key is at least a time, a value count and three values.
+        if (static_cast<u64>(keys) * 5 > left())
+            return false;
+        if (keys == 0 && !oneSemicolon())
+            return false;
+        const u32 values = keyType == 0 ? 4 : keyType <= 2 ? 3 : 16;
+        for (u32 i = 0; i < keys; ++i) {
+            u32 count = 0;
+            if (!readInt() || !readInt(count) || count != values)
+                return false;
+            if (keyType <= 2) {
+                if (!readFloats(values) || !twoSemicolons())
+                    return false;
+            } else if (!matrix() || !oneSemicolon()) {
+                return false;
+            }
+        }
+        bool found = false;
+        if (!oneSemicolon(found) || (!found && !stepBack()))
+            return false;
+        return closingBrace();
+    }
+};
+
+} // namespace
+
+bool xModelIsSafeToLoad(const char* data, std::size_t size)
+{
+    return XModelCheck(data, size).run();
+}
