@@ -58,7 +58,8 @@ LRESULT startScene(HWND window)
         MessageBoxA(nullptr, "Error: Can't create device!", "Debug", MB_OK);
         return 1;
     }
-    irrklang::beginOpeningDefaultDevice();   // the sound output opens while the scene builds
+    if (shellState.playsSound)   // the sound output opens while the scene builds
+        irrklang::beginOpeningDefaultDevice();
 
     sceneState.device->setWindowCaption(L"Irrlicht Engine - Lunmere");
     sceneState.driver = sceneState.device->getVideoDriver();
