@@ -54,7 +54,7 @@ void renderFrame(HWND window)
     const FrameLayout layout = frameLayout(r);
 
     irr::IrrlichtDevice* device = sceneState.device;
-    if (!device || !device->run())
+    if (!device || !advanceEngine(device))
         return;
 
     irr::video::IVideoDriver* driver = sceneState.driver;
