@@ -1,21 +1,20 @@
-// The sound library: an engine on one OpenAL Soft device and context, Ogg Vorbis files
+// The sound library's front end: the engine and its sound handles, Ogg Vorbis files
 // decoded by libvorbisfile, and one worker thread that refills streams and reaps sounds
-// that have finished.
+// that have finished. Output goes through the back end of sound_backend.h.
 //
-// Short files decode once into an OpenAL buffer that is cached by file name; long files
-// stream through a small ring of buffers. The engine's coordinates are left-handed (+Z
-// ahead), OpenAL's right-handed (-Z ahead), so Z is mirrored wherever a vector crosses.
+// Short files decode once into a clip that is cached by file name; long files stream
+// through a small ring of buffers. The engine's coordinates are left-handed (+Z ahead),
+// the back end's right-handed (-Z ahead), so Z is mirrored wherever a vector crosses.
 //
-// Locking: the caller's thread and the worker share the OpenAL context, the sound lists
+// Locking: the caller's thread and the worker share the back end's device, the sound lists
 // and the streams' decoders; all of it is guarded by the engine's one mutex. Reference
 // counts are atomic, and a sound is never dropped while that mutex is held (its destructor
 // takes the mutex).
 #include "irrklang/irrKlang.h"
+#include "irrklang/os.h"
+#include "irrklang/sound_backend.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <vorbis/vorbisfile.h>
 
 #include <chrono>
@@ -25,7 +24,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,9 +126,10 @@ long readFrames(OggVorbis_File* file, int channels, bool mono, int16_t* out, lon
     return frames;
 }
 
-ALenum formatFor(int channels)
+// The back end's vectors are right-handed: Z is mirrored.
+output::Vector mirrored(const vec3df& v)
 {
-    return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    return output::Vector{v.X, v.Y, -v.Z};
 }
 
 // --- Sounds ----------------------------------------------------------------------------
@@ -152,7 +151,7 @@ public:
     // Everything below is guarded by the engine's mutex.
     SoundEngine* engine;            // null once the engine has gone
     bool positional;
-    ALuint source = 0;
+    output::Voice* voice = nullptr;
     bool finished = false;
     bool paused = false;
     vec3df position;
@@ -167,24 +166,24 @@ public:
     int fileChannels = 0;
     int outChannels = 0;
     long rate = 0;
-    ALuint ring[kStreamBuffers] = {};
     std::vector<int16_t> pcm;
     std::vector<int16_t> scratch;
 
     bool updateFinishedLocked();
     void refillLocked();
-    bool fillBufferLocked(ALuint buffer);
+    bool queueNextLocked();
     void releaseLocked();
 };
 
-struct CachedBuffer {
-    ALuint buffer = 0;
+struct CachedClip {
+    output::Clip* clip = nullptr;
+    int channels = 0;
+    long rate = 0;
 };
 
 class SoundEngine : public ISoundEngine {
 public:
-    SoundEngine(ALCdevice* d, ALCcontext* c, int engineOptions)
-        : device(d), context(c), options(engineOptions)
+    SoundEngine(output::Device* opened, int engineOptions) : device(opened), options(engineOptions)
     {
         worker = std::thread(&SoundEngine::runWorker, this);
     }
@@ -207,17 +206,16 @@ public:
     }
 
     std::mutex mutex;
-    ALCdevice* device;
-    ALCcontext* context;
+    output::Device* device;
     int options;
-    std::map<std::string, CachedBuffer> cache;   // decoded files, by name and layout
-    std::vector<Sound*> playing;                 // each holds the library's reference
-    std::vector<Sound*> alive;                   // every sound object not yet deleted
+    std::map<std::string, CachedClip> cache;   // decoded files, by name and layout
+    std::vector<Sound*> playing;               // each holds the library's reference
+    std::vector<Sound*> alive;                 // every sound object not yet deleted
 
 private:
     ISound* play(const char* name, bool is3D, vec3df position, bool looped, bool startPaused,
                  bool track, E_STREAM_MODE mode);
-    bool loadStaticLocked(const char* name, bool mono, ALuint* buffer);
+    const CachedClip* loadClipLocked(const char* name, bool mono);
     bool openStreamLocked(Sound* sound, const char* name, bool mono);
     void runWorker();
 
@@ -225,11 +223,6 @@ private:
     std::condition_variable wake;
     bool stopping = false;
 };
-
-void setSourcePosition(ALuint source, const vec3df& p)
-{
-    alSource3f(source, AL_POSITION, p.X, p.Y, -p.Z);
-}
 
 // --- Sound ---------------------------------------------------------------------------
 
@@ -250,14 +243,11 @@ Sound::~Sound()
 
 void Sound::releaseLocked()
 {
-    if (source) {
-        alSourceStop(source);
-        alSourcei(source, AL_BUFFER, 0);
-        alDeleteSources(1, &source);
-        source = 0;
+    if (voice) {
+        output::destroyVoice(engine->device, voice);
+        voice = nullptr;
     }
     if (streaming) {
-        alDeleteBuffers(kStreamBuffers, ring);
         ov_clear(&vorbis);
         streaming = false;
     }
@@ -266,26 +256,20 @@ void Sound::releaseLocked()
 
 bool Sound::updateFinishedLocked()
 {
-    if (finished || !source)
+    if (finished || !voice)
         return true;
-    ALint state = AL_INITIAL;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    if (state != AL_STOPPED)
+    if (output::voiceState(engine->device, voice) != output::VOICE_STOPPED)
         return false;
-    if (streaming) {
-        // A stopped stream may only have run dry; it is over once nothing is left to queue.
-        ALint queued = 0, processed = 0;
-        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-        if (!endOfData || processed < queued)
-            return false;
-    }
+    // A stopped stream may only have run dry; it is over once nothing is left to play.
+    if (streaming && (!endOfData || output::pendingBuffers(engine->device, voice) > 0))
+        return false;
     finished = true;
     return true;
 }
 
-// Decodes the next piece of the stream into buffer; false when there is nothing left.
-bool Sound::fillBufferLocked(ALuint buffer)
+// Decodes the next piece of the stream onto the voice's queue; false when there is
+// nothing left.
+bool Sound::queueNextLocked()
 {
     long frames = 0;
     bool rewound = false;
@@ -306,31 +290,19 @@ bool Sound::fillBufferLocked(ALuint buffer)
     }
     if (frames == 0)
         return false;
-    alBufferData(buffer, formatFor(outChannels), pcm.data(),
-                 static_cast<ALsizei>(frames * outChannels * 2), static_cast<ALsizei>(rate));
-    alSourceQueueBuffers(source, 1, &buffer);
-    return true;
+    return output::queueBuffer(engine->device, voice, pcm.data(), frames);
 }
 
 void Sound::refillLocked()
 {
-    if (!streaming || finished || !source)
+    if (!streaming || finished || !voice)
         return;
-    ALint processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0 && !endOfData) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-        if (!fillBufferLocked(buffer))
-            break;
-    }
-    // A stream that ran dry while the worker was late starts again where it stopped.
-    ALint state = AL_INITIAL, queued = 0;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    if (state == AL_STOPPED && !paused && queued > processed)
-        alSourcePlay(source);
+    int pending = output::pendingBuffers(engine->device, voice);
+    while (pending < kStreamBuffers && !endOfData && queueNextLocked())
+        ++pending;
+    // A stream that ran dry while the worker was late plays again from what is queued now.
+    if (pending > 0 && !paused && output::voiceState(engine->device, voice) == output::VOICE_STOPPED)
+        output::playVoice(engine->device, voice);
 }
 
 bool Sound::isFinished()
@@ -347,8 +319,8 @@ void Sound::setPosition(vec3df p)
         return;
     std::lock_guard<std::mutex> lock(engine->mutex);
     position = p;
-    if (source && positional)
-        setSourcePosition(source, p);
+    if (voice && positional)
+        output::setVoicePosition(engine->device, voice, mirrored(p));
 }
 
 vec3df Sound::getPosition()
@@ -365,8 +337,8 @@ void Sound::setMinDistance(ik_f32 distance)
         return;
     std::lock_guard<std::mutex> lock(engine->mutex);
     minDistance = distance;
-    if (source && positional)
-        alSourcef(source, AL_REFERENCE_DISTANCE, distance);
+    if (voice && positional)
+        output::setVoiceMinDistance(engine->device, voice, distance);
 }
 
 ik_f32 Sound::getMinDistance()
@@ -382,13 +354,13 @@ void Sound::setIsPaused(bool pause)
     if (!engine)
         return;
     std::lock_guard<std::mutex> lock(engine->mutex);
-    if (finished || !source || pause == paused)
+    if (finished || !voice || pause == paused)
         return;
     paused = pause;
     if (pause)
-        alSourcePause(source);
+        output::pauseVoice(engine->device, voice);
     else
-        alSourcePlay(source);
+        output::playVoice(engine->device, voice);
 }
 
 bool Sound::getIsPaused()
@@ -404,8 +376,8 @@ void Sound::stop()
     if (!engine)
         return;
     std::lock_guard<std::mutex> lock(engine->mutex);
-    if (source)
-        alSourceStop(source);
+    if (voice)
+        output::stopVoice(engine->device, voice);
     finished = true;
 }
 
@@ -437,27 +409,23 @@ SoundEngine::~SoundEngine()
         }
         alive.clear();
         for (auto& entry : cache)
-            alDeleteBuffers(1, &entry.second.buffer);
+            output::destroyClip(device, entry.second.clip);
         cache.clear();
     }
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
+    output::closeDevice(device);
 }
 
-bool SoundEngine::loadStaticLocked(const char* name, bool mono, ALuint* buffer)
+const CachedClip* SoundEngine::loadClipLocked(const char* name, bool mono)
 {
     std::string key = std::string(mono ? "mono:" : "native:") + name;
     auto found = cache.find(key);
-    if (found != cache.end()) {
-        *buffer = found->second.buffer;
-        return true;
-    }
+    if (found != cache.end())
+        return &found->second;
     OggVorbis_File file;
     OpenResult opened = openVorbis(name, &file);
     if (opened != FILE_OPENED) {
         debugMessage(opened == CANNOT_OPEN ? "could not open" : "could not decode", name);
-        return false;
+        return nullptr;
     }
     vorbis_info* info = ov_info(&file, -1);
     int channels = info->channels;
@@ -483,21 +451,19 @@ bool SoundEngine::loadStaticLocked(const char* name, bool mono, ALuint* buffer)
     ov_clear(&file);
     if (failed || samples.empty()) {
         debugMessage("could not decode", name);
-        return false;
+        return nullptr;
     }
-    alGetError();
-    ALuint made = 0;
-    alGenBuffers(1, &made);
-    alBufferData(made, formatFor(outChannels), samples.data(),
-                 static_cast<ALsizei>(samples.size() * 2), static_cast<ALsizei>(rate));
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteBuffers(1, &made);
+    long frames = static_cast<long>(samples.size()) / outChannels;
+    output::Clip* clip = output::createClip(device, samples.data(), frames, outChannels, rate);
+    if (!clip) {
         debugMessage("could not load", name);
-        return false;
+        return nullptr;
     }
-    cache[key].buffer = made;
-    *buffer = made;
-    return true;
+    CachedClip& entry = cache[key];
+    entry.clip = clip;
+    entry.channels = outChannels;
+    entry.rate = rate;
+    return &entry;
 }
 
 bool SoundEngine::openStreamLocked(Sound* sound, const char* name, bool mono)
@@ -515,11 +481,14 @@ bool SoundEngine::openStreamLocked(Sound* sound, const char* name, bool mono)
     sound->rate = info->rate;
     sound->pcm.assign(static_cast<size_t>(kStreamFrames * sound->outChannels), 0);
     sound->scratch.assign(static_cast<size_t>(kStreamFrames * sound->fileChannels), 0);
-    alGenBuffers(kStreamBuffers, sound->ring);
+    sound->voice = output::createVoice(device, sound->outChannels, sound->rate, mono);
+    if (!sound->voice) {
+        debugMessage("no free voice for", name);
+        return false;
+    }
     int queued = 0;
-    for (int i = 0; i < kStreamBuffers; ++i)
-        if (sound->fillBufferLocked(sound->ring[i]))
-            ++queued;
+    while (queued < kStreamBuffers && sound->queueNextLocked())
+        ++queued;
     if (queued == 0) {
         debugMessage("could not decode", name);
         return false;
@@ -535,16 +504,6 @@ ISound* SoundEngine::play(const char* name, bool is3D, vec3df position, bool loo
     Sound* sound = new Sound(this, is3D);
     std::unique_lock<std::mutex> lock(mutex);
     alive.push_back(sound);
-    alGetError();
-    alGenSources(1, &sound->source);
-    if (alGetError() != AL_NO_ERROR) {
-        sound->source = 0;
-        debugMessage("no free voice for", name);
-        lock.unlock();
-        sound->drop();
-        return nullptr;
-    }
-    ALuint source = sound->source;
     sound->looped = looped;
     sound->position = position;
 
@@ -566,13 +525,13 @@ ISound* SoundEngine::play(const char* name, bool is3D, vec3df position, bool loo
     bool ready = false;
     if (stream) {
         ready = openStreamLocked(sound, name, is3D);
-    } else {
-        ALuint buffer = 0;
-        ready = loadStaticLocked(name, is3D, &buffer);
-        if (ready) {
-            alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-            alSourcei(source, AL_LOOPING, looped ? AL_TRUE : AL_FALSE);
-        }
+    } else if (const CachedClip* clip = loadClipLocked(name, is3D)) {
+        sound->voice = output::createVoice(device, clip->channels, clip->rate, is3D);
+        if (sound->voice)
+            output::setVoiceClip(device, sound->voice, clip->clip, looped);
+        else
+            debugMessage("no free voice for", name);
+        ready = sound->voice != nullptr;
     }
     if (!ready) {
         lock.unlock();
@@ -581,18 +540,12 @@ ISound* SoundEngine::play(const char* name, bool is3D, vec3df position, bool loo
     }
 
     if (is3D) {
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
-        setSourcePosition(source, position);
-        alSourcef(source, AL_REFERENCE_DISTANCE, sound->minDistance);
-    } else {
-        // Heard as it is, wherever the listener stands.
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+        output::setVoicePosition(device, sound->voice, mirrored(position));
+        output::setVoiceMinDistance(device, sound->voice, sound->minDistance);
     }
     sound->paused = startPaused;
     if (!startPaused)
-        alSourcePlay(source);
+        output::playVoice(device, sound->voice);
 
     sound->grab();   // the library's own reference, held while the sound plays
     playing.push_back(sound);
@@ -622,16 +575,13 @@ void SoundEngine::setListenerPosition(const vec3df& position, const vec3df& look
                                       const vec3df& velocityPerSecond, const vec3df& upVector)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    alListener3f(AL_POSITION, position.X, position.Y, -position.Z);
-    alListener3f(AL_VELOCITY, velocityPerSecond.X, velocityPerSecond.Y, -velocityPerSecond.Z);
-    ALfloat orientation[6] = {lookDirection.X, lookDirection.Y, -lookDirection.Z,
-                              upVector.X,      upVector.Y,      -upVector.Z};
-    alListenerfv(AL_ORIENTATION, orientation);
+    output::setListener(device, mirrored(position), mirrored(lookDirection), mirrored(upVector),
+                        mirrored(velocityPerSecond));
 }
 
 void SoundEngine::runWorker()
 {
-    pthread_setname_np(pthread_self(), "lunmere-sound");
+    nameThisThread("lunmere-sound");
     std::vector<Sound*> done;
     done.reserve(16);
     std::unique_lock<std::mutex> lock(mutex);
@@ -667,24 +617,10 @@ ISoundEngine* createIrrKlangDevice(E_SOUND_OUTPUT_DRIVER, int options, const cha
 {
     if (!sdkVersion || std::strcmp(sdkVersion, kVersion) != 0)
         return nullptr;
-    ALCdevice* device = alcOpenDevice(deviceID);
+    output::Device* device = output::openDevice(deviceID);
     if (!device)
         return nullptr;
-    // HRTF costs much CPU and is wrong for speakers: ask for it off where it is offered.
-    ALCint attributes[3] = {0, 0, 0};
-    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) {
-        attributes[0] = ALC_HRTF_SOFT;
-        attributes[1] = ALC_FALSE;
-    }
-    ALCcontext* context = alcCreateContext(device, attributes);
-    if (!context || !alcMakeContextCurrent(context)) {
-        if (context)
-            alcDestroyContext(context);
-        alcCloseDevice(device);
-        return nullptr;
-    }
-    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-    return new SoundEngine(device, context, options);
+    return new SoundEngine(device, options);
 }
 
 } // namespace irrklang
