@@ -53,6 +53,9 @@ set_property(SOURCE resources/lunmere.rc APPEND PROPERTY OBJECT_DEPENDS ${LUNMER
 add_executable(Lunmere WIN32 resources/version.cpp resources/lunmere.rc)
 set_target_properties(Lunmere PROPERTIES SUFFIX .scr RUNTIME_OUTPUT_DIRECTORY ${LUNMERE_BIN_DIR})
 lunmere_link_saver(Lunmere lunmere_platform_win32 lunmere_irrklang)
+# WinMain lives in the shell's library; the run-time's start-up asks for it only after the
+# libraries were searched, so it is asked for up front.
+target_link_options(Lunmere PRIVATE -Wl,-u,WinMain)
 
 # Small Windows programs the tests run under Wine.
 add_subdirectory(tests/windows/programs)

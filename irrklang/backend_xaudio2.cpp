@@ -6,6 +6,7 @@
 #include "irrklang/sound_backend.h"
 
 #include <windows.h>
+#include <mmdeviceapi.h>
 #include <xaudio2.h>
 
 #include <cmath>
@@ -27,6 +28,25 @@ public:
 };
 
 typedef HRESULT(WINAPI* XAudio2CreateFn)(IXAudio2**, UINT32, XAUDIO2_PROCESSOR);
+
+const CLSID deviceEnumeratorClass = {0xbcde0395, 0xe52f, 0x467c, {0x8e, 0x3d, 0xc4, 0x57, 0x92, 0x91, 0x69, 0x2e}};
+const IID deviceEnumeratorInterface = {0xa95664d2, 0x9614, 0x4f35, {0xa7, 0x46, 0xde, 0x8d, 0xb6, 0x36, 0x17, 0xe6}};
+
+// True when the system has a default output endpoint. Asked first because a mastering
+// voice on a system without one fails in some XAudio2 versions by faulting, not by error.
+bool hasDefaultOutput()
+{
+    IMMDeviceEnumerator* enumerator = nullptr;
+    if (FAILED(CoCreateInstance(deviceEnumeratorClass, nullptr, CLSCTX_ALL,
+                                deviceEnumeratorInterface, reinterpret_cast<void**>(&enumerator))))
+        return false;
+    IMMDevice* endpoint = nullptr;
+    bool found = SUCCEEDED(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &endpoint));
+    if (endpoint)
+        endpoint->Release();
+    enumerator->Release();
+    return found;
+}
 
 } // namespace
 
@@ -161,9 +181,13 @@ Device* openDevice(const char* deviceId)
     // XAudio2 wants COM on the thread that makes the engine; a thread that already has it
     // keeps its own model.
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (!create || !hasDefaultOutput()) {
+        FreeLibrary(library);
+        return nullptr;
+    }
     Device* device = new Device;
     device->library = library;
-    if (!create || FAILED(create(&device->engine, 0, XAUDIO2_DEFAULT_PROCESSOR)) ||
+    if (FAILED(create(&device->engine, 0, XAUDIO2_DEFAULT_PROCESSOR)) ||
         FAILED(device->engine->CreateMasteringVoice(&device->master))) {
         if (device->engine)
             device->engine->Release();

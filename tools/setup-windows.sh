@@ -126,7 +126,7 @@ build_irrlicht() {
   local defines="-D_IRR_STATIC_LIB_ -DIRR_COMPILE_WITH_DX9_DEV_PACK -D_WIN32 -DWIN32 -D_WINDOWS \
     -DNO_IRR_COMPILE_WITH_DIRECTINPUT_JOYSTICK_ -DNO_IRR_COMPILE_WITH_OPENGL_ \
     -DNO_IRR_COMPILE_WITH_SOFTWARE_ -DNO_IRR_COMPILE_WITH_BURNINGSVIDEO_ \
-    -DNO_IRR_COMPILE_WITH_LIBJPEG_ -DNO_IRR_COMPILE_WITH_BZLIB_ -DNDEBUG"
+    -DNO_IRR_COMPILE_WITH_LIBJPEG_ -DNO_IRR_COMPILE_WITH_BZIP2_ -DNDEBUG"
   local includes="-I../../include -I$cache/$(key libpng1.6)/include -I$cache/$(key zlib)/include"
   (cd "$source/source/Irrlicht" &&
    make -s -j"$(nproc)" CXX="$cxx" CC="$cc" AR="$host-ar" \
