@@ -5,8 +5,8 @@
 . "$(dirname "$0")/lib.sh"
 
 # DLLs that every Windows 10/11 has.
-system_dlls=" kernel32.dll user32.dll gdi32.dll advapi32.dll comctl32.dll msvcrt.dll winmm.dll
-  ole32.dll oleaut32.dll shell32.dll imm32.dll version.dll d3d9.dll ws2_32.dll "
+system_dlls=" kernel32.dll user32.dll gdi32.dll advapi32.dll comctl32.dll msvcrt.dll winmm.dll"
+system_dlls+=" ole32.dll oleaut32.dll shell32.dll imm32.dll version.dll d3d9.dll "
 imports=$(x86_64-w64-mingw32-objdump -p "$SCR" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ -n "$imports" ] || fail "no import table read"
 note "imports: $(echo $imports)"

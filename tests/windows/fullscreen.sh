@@ -33,13 +33,14 @@ read -r high low < <(convert "$WORK/full.png" -crop 1280x300+0+300 +repage -colo
     -scale '16x4!' -format '%[fx:round(maxima*255)] %[fx:round(minima*255)]' info:)
 [ $((high - low)) -gt 15 ] || fail "no clouds across the sky (blocks $low..$high)"
 
-# The frame-rate text: white at the top left, as wide as "Direct3D 9.0 FPS: nn" in the
-# engine's built-in font (the OpenGL driver's name would be far wider).
+# The frame-rate text: white at the top left, starting with the driver's name in the
+# engine's built-in font, pixel for pixel as in a frame seen once (fixtures/).
 white=$(count_colour "$WORK/full.png" 300x45+0+0 white 10)
 [ "$white" -gt 30 ] || fail "no frame-rate text at the top left ($white white pixels)"
-right=$(convert "$WORK/full.png" -crop 400x20+0+3 +repage -fuzz 10% -fill black +opaque white \
-        -trim -format '%[fx:page.x+w]' info:)
-[ "$right" -gt 100 ] && [ "$right" -lt 160 ] || fail "frame-rate text ends at x=$right, not where 'Direct3D 9.0 FPS:nnn' ends"
+convert "$WORK/full.png" -crop 48x10+5+5 +repage -fuzz 10% -fill black +opaque white \
+    -fill white -opaque white -colorspace Gray "$WORK/name.png"
+differ=$(compare -metric AE "$WORK/name.png" "$(dirname "$0")/fixtures/direct3d_text.png" null: 2>&1)
+[ "${differ%%.*}" -le 6 ] || fail "the text does not begin with 'Direct3D 9.0' ($differ pixels differ)"
 
 wine "$SCR" /s >/dev/null 2>&1
 status=$?
