@@ -10,7 +10,8 @@
 run_and_shot() {
     start_saver "$1" /s
     id=$(wait_window "Screen Saver" 90) || { tail -n 20 "$WORK/saver.err" >&2; fail "$1: no saver window"; }
-    sleep 6
+    wait_frame || fail "$1: no frame presented"
+    sleep 3
     shot "$2"
 }
 

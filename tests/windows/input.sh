@@ -10,7 +10,7 @@ start_fullscreen() {
     xdotool mousemove --sync 600 300
     start_saver "$SCR" /s
     wait_window "Screen Saver" 90 >/dev/null || fail "no saver window"
-    sleep 2
+    wait_frame || fail "no frame presented"
 }
 
 expect_end() {

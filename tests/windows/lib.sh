@@ -24,3 +24,17 @@ cleanup() {
 
 # The saver's command lines as a Windows user gives them: "Lunmere.scr /s".
 run_scr() { wine "$SCR" "$@"; }
+
+# wait_frame [SECONDS] : waits until the full-screen saver has presented a frame (its white
+# frame-rate text shows at the top left). The window appears before the scene's start-up
+# is done, and the saver takes the foreground, and so the keyboard, only after it.
+wait_frame() {
+    local limit=${1:-120} i
+    for ((i = 0; i < limit * 2; i++)); do
+        shot "$WORK/frame.png"
+        [ "$(count_colour "$WORK/frame.png" 300x45+0+0 white 10)" -gt 30 ] && return 0
+        kill -0 "$saver_pid" 2>/dev/null || return 1
+        sleep 0.5
+    done
+    return 1
+}

@@ -50,6 +50,7 @@ python3 -c "import sys; l, r = $left, $right; sys.exit(0 if r > 0.002 and r > 3 
 record "$WORK/saver.raw"
 start_saver "$SCR" /s
 wait_window "Screen Saver" 90 >/dev/null || fail "no saver window"
+wait_frame || fail "no frame presented"
 for _ in $(seq 200); do
     [ "$(stat -c %s "$WORK/saver.raw" 2>/dev/null || echo 0)" -gt 1200000 ] && break
     sleep 0.1
