@@ -1,14 +1,22 @@
 // A stand-in for the Screen Saver Settings dialog's little monitor: a 320x240 client area
-// at the top left of the screen whose window handle, in decimal, goes to standard output
-// (and to the file named by the first argument, when given). Ends when its window closes.
+// at the top left of the screen whose window handle, in decimal, goes to standard output.
+// When the file named on the command line appears, it destroys its window, as the dialog
+// does when it closes, and ends.
 #include <windows.h>
 
 #include <cstdio>
 
 namespace {
 
+const char* closeFlag = "";
+
 LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_TIMER && *closeFlag &&
+        GetFileAttributesA(closeFlag) != INVALID_FILE_ATTRIBUTES) {
+        DestroyWindow(window);
+        return 0;
+    }
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
         return 0;
@@ -40,12 +48,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
     std::fputs(number, stdout);
     std::fflush(stdout);
-    if (commandLine && *commandLine) {
-        if (FILE* file = std::fopen(commandLine, "w")) {
-            std::fputs(number, file);
-            std::fclose(file);
-        }
-    }
+    closeFlag = commandLine ? commandLine : "";
+    SetTimer(window, 1, 100, nullptr);
 
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -2,6 +2,7 @@
 //   probe rand             the first three numbers of rand() after srand(1)
 //   probe resources FILE   string 1 (the name the Screen Saver Settings dialog lists),
 //                          whether icon group 108 is there, the version's product version
+//   probe child HWND       the first child window of HWND: class, title, client size
 #include <windows.h>
 
 #include <cstdio>
@@ -49,6 +50,24 @@ int printResources(const char* file)
     return 0;
 }
 
+int printFirstChild(const char* number)
+{
+    HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::strtoull(number, nullptr, 10)));
+    HWND child = FindWindowExA(parent, nullptr, nullptr, nullptr);
+    if (!child) {
+        std::printf("no child\n");
+        return 1;
+    }
+    char className[128] = "", title[128] = "";
+    GetClassNameA(child, className, sizeof className);
+    GetWindowTextA(child, title, sizeof title);
+    RECT client = {0, 0, 0, 0};
+    GetClientRect(child, &client);
+    std::printf("%s|%s|%ldx%ld|%s\n", className, title, client.right, client.bottom,
+                IsWindowVisible(child) ? "visible" : "hidden");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +76,8 @@ int main(int argc, char** argv)
         return printRandomNumbers();
     if (argc == 3 && std::strcmp(argv[1], "resources") == 0)
         return printResources(argv[2]);
-    std::fprintf(stderr, "usage: probe rand | probe resources FILE\n");
+    if (argc == 3 && std::strcmp(argv[1], "child") == 0)
+        return printFirstChild(argv[2]);
+    std::fprintf(stderr, "usage: probe rand | probe resources FILE | probe child HWND\n");
     return 2;
 }
