@@ -33,7 +33,7 @@ target_link_libraries(lunmere_vorbis INTERFACE ${WIN_VORBISFILE} ${WIN_VORBIS} $
 
 include_directories(${CMAKE_SOURCE_DIR})
 # No MinGW run-time DLLs: the C++ and GCC run-times and winpthreads are linked in.
-add_link_options(-static -static-libgcc -static-libstdc++)
+add_link_options(-static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 set(LUNMERE_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(LUNMERE_DATA_DIR ${LUNMERE_BIN_DIR}/Lunmere)

@@ -7,3 +7,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2
 bash tests/with_xvfb.sh python3 bench/run_bench.py build
 for b in build/bench/audio_*; do [ -x "$b" ] && "$b"; done
+# The Windows saver under Wine against the Linux one, when the Windows build is there.
+if [ -f build-win/bin/Lunmere.scr ]; then
+  bash tests/with_xvfb.sh python3 bench/wine_bench.py build build-win
+fi
