@@ -69,7 +69,7 @@ void renderFrame(HWND window)
     const FrameLayout layout = frameLayout(r);
 
     irr::IrrlichtDevice* device = sceneState.device;
-    if (!device || !device->run())
+    if (!device || !advanceEngine(device))
         return;
 
     followWindowSize(layout);

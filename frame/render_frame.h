@@ -5,6 +5,11 @@
 
 void renderFrame(HWND window);
 
+namespace irr { class IrrlichtDevice; }
+// The engine's own step before drawing (its clock; on X11 also its events). False when
+// the device has been closed.
+bool advanceEngine(irr::IrrlichtDevice* device);
+
 // The sizes one frame works with, from the window's rectangle: the label's reference
 // point is the top centre of the preview's product name.
 struct FrameLayout {

@@ -7,6 +7,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef _WIN32
+// On Windows the code calls the system itself: its headers and its C run-time (rand, srand
+// and _access are the Microsoft run-time's own). Only the exception guard is ours.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#include <io.h>
+#include <stdlib.h>
+
+// Structured-exception guard: runs body(context). A hardware fault inside that no inner
+// handler takes is described to UnhandledExceptionFilter; if that answers
+// EXCEPTION_EXECUTE_HANDLER the guard returns TRUE (the caller's handler then runs).
+// Returns FALSE when body finished.
+BOOL RunGuarded(void (*body)(void* context), void* context);
+#else
+
 // ---------------------------------------------------------------------------------------
 // Basic types
 // ---------------------------------------------------------------------------------------
@@ -397,3 +415,4 @@ LSTATUS RegCloseKey(HKEY key);
 extern "C" int rand() noexcept;
 extern "C" void srand(unsigned int seed) noexcept;
 int _access(const char* path, int mode);   // 0 when the path exists (mode 0)
+#endif // _WIN32

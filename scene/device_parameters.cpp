@@ -7,7 +7,11 @@
 irr::SIrrlichtCreationParameters sceneDeviceParameters(HWND window)
 {
     irr::SIrrlichtCreationParameters parameters;
+#ifdef _WIN32
+    parameters.DriverType = irr::video::EDT_DIRECT3D9;
+#else
     parameters.DriverType = irr::video::EDT_OPENGL;
+#endif
     parameters.Bits = 32;
     parameters.Fullscreen = false;
     parameters.Stencilbuffer = false;

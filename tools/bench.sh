@@ -24,3 +24,7 @@ if [ -n "${BENCH_RSS_MINUTES:-}" ]; then
   bash tests/with_xvfb.sh bash bench/rss_watch.sh build "$BENCH_RSS_MINUTES" | tail -n 1
 fi
 for b in build/bench/audio_*; do [ -x "$b" ] && "$b"; done
+# The Windows saver under Wine against the Linux one, when the Windows build is there.
+if [ -f build-win/bin/Lunmere.scr ]; then
+  bash tests/with_xvfb.sh python3 bench/wine_bench.py build build-win
+fi

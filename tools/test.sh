@@ -9,6 +9,8 @@ bash tools/setup.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2
+# The Windows saver (cross-built; its tests run under Wine within the suite below).
+bash tools/build-windows.sh
 # The X server tests run beside each other on a shared machine: a test that fails is run
 # once more before it counts as failed (ctest still lists the first failure).
 ctest --test-dir build --output-on-failure -j2 --timeout 600 --repeat until-pass:2

@@ -1,0 +1,21 @@
+// The engine's step inside a frame. On X11 that is the device's run(), which reads only
+// the engine's own X events. On Windows run() would pump the thread's whole message queue
+// and hand the saver window's messages to the engine's procedure (keys, mouse, WM_QUIT),
+// so there only the engine's clock advances and every message stays with the saver's loop.
+// Asking for the queue's state lets the system move pending input into the queue first:
+// Wine reads its X events only then, or after some hundred messages, and the saver's loop
+// always has a paint request to get.
+#include "frame/render_frame.h"
+
+#include <irrlicht.h>
+
+bool advanceEngine(irr::IrrlichtDevice* device)
+{
+#ifdef _WIN32
+    device->getTimer()->tick();
+    GetQueueStatus(QS_INPUT);
+    return true;
+#else
+    return device->run();
+#endif
+}
