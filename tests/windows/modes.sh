@@ -13,6 +13,8 @@ cases=(
     "/p 0|255"
     "/p 12345|255"
     "/a 0|255"
+    "-root|255"
+    "--window-id 1|255"
 )
 for row in "${cases[@]}"; do
     args=${row%|*} want=${row##*|}
