@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, run and test.
 # Only missing packages are installed, so a second run is quick and offline.
+#   tools/setup.sh          build, run and test
+#   tools/setup.sh --bench  the same, plus what the benchmark driver needs (python3, procps)
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libirrlicht-dev libx11-dev libxrandr-dev libxext-dev libxfixes-dev libgl-dev libgl1-mesa-dri
+  libirrlicht-dev libx11-dev libxrandr-dev libxext-dev libxfixes-dev
+  libgl-dev libopengl-dev libgl1-mesa-dri
   libopenal-dev libopenal1 libvorbis-dev libogg-dev libpng-dev
   googletest libgtest-dev
   xvfb xdotool x11-utils imagemagick
-  sox libsox-fmt-base
-  fonts-dejavu-core
 )
+if [ "${1:-}" = --bench ]; then
+  packages+=(python3 procps)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
