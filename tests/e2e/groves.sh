@@ -6,13 +6,8 @@
 
 # forest MILLIS FILE : screenshot of the bottom band, where the trees stand
 forest() {
-    LD_PRELOAD=$FIXED_MILLIS_LIBRARY LUNMERE_FIXED_MILLIS=$1 start_saver /s
-    wait_window "Screen Saver" 60 >/dev/null || fail "no saver window"
-    sleep 4
-    shot "$WORK/full.png"
+    LD_PRELOAD=$FIXED_MILLIS_LIBRARY LUNMERE_FIXED_MILLIS=$1 shoot_saver "$WORK/full.png"
     convert "$WORK/full.png" -crop 1280x200+0+520 +repage "$2"
-    kill -TERM "$saver_pid"
-    wait_exit "$saver_pid" 20 || fail "SIGTERM did not end the saver"
 }
 
 # differing FILE FILE : pixels that differ clearly between the two bands
