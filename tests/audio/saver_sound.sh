@@ -69,7 +69,6 @@ stop_saver "effect"
 # With no sound device: the saver runs silently and renders as usual.
 ALSOFT_DRIVERS=none start_ready "Screen Saver" /s
 shot "$WORK/silent.png"
-white=$(count_colour "$WORK/silent.png" 300x45+0+0 white 10)
-[ "$white" -gt 30 ] || fail "no frame-rate text without a sound device ($white white pixels)"
+has_frame_rate_text "$WORK/silent.png" || fail "no frame-rate text without a sound device"
 stop_saver "without a sound device"
 note "saver sound ok"

@@ -119,6 +119,14 @@ count_colour() {
         -format '%[fx:round(mean*w*h)]' info:
 }
 
+# has_frame_rate_text FILE : true when the top left of the screenshot shows white text on a
+# darker picture (in an all-white picture no text can be seen, so that does not count)
+has_frame_rate_text() {
+    local white
+    white=$(count_colour "$1" 300x45+0+0 white 10)
+    [ "$white" -gt 30 ] && [ "$white" -lt 6750 ]
+}
+
 # mean_brightness FILE GEOMETRY : mean grey level 0..255 inside WxH+X+Y
 mean_brightness() {
     convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:round(mean*255)]' info:
