@@ -43,17 +43,22 @@ focus_other_window() {
 
 display_off() { echo off >"$LUNMERE_DISPLAY_POWER_FILE"; }
 
-run_case "move 4 pixels" no - xdotool mousemove --sync 604 300
-run_case "move 2+2 pixels" no - xdotool mousemove --sync 602 302
-run_case "move 3+2 pixels" yes - xdotool mousemove 603 302
-run_case "small moves adding up" yes - xdotool mousemove 602 300 sleep 0.3 mousemove 604 300 sleep 0.3 mousemove 605 300
-run_case "key" yes - xdotool key a
-run_case "Alt" yes - xdotool key alt
-run_case "left click" yes - xdotool click 1
-run_case "right click" yes - xdotool click 3
+# INPUT_CASES picks a half of the table (ends, stays), so that each half runs as a test of
+# its own; without it the whole table runs.
+half() { [ -z "${INPUT_CASES:-}" ] || [ "$INPUT_CASES" = "$1" ]; }
+
+half stays && run_case "move 4 pixels" no - xdotool mousemove --sync 604 300
+half stays && run_case "move 2+2 pixels" no - xdotool mousemove --sync 602 302
+half ends && run_case "move 3+2 pixels" yes - xdotool mousemove 603 302
+half ends && run_case "small moves adding up" yes - xdotool mousemove 602 300 sleep 0.3 mousemove 604 300 sleep 0.3 mousemove 605 300
+half ends && run_case "key" yes - xdotool key a
+half ends && run_case "Alt" yes - xdotool key alt
+half ends && run_case "left click" yes - xdotool click 1
+half ends && run_case "right click" yes - xdotool click 3
 # A held Shift does not repeat (a held letter would), so its release is all the saver sees.
-run_case "release of a key held since before" no "keydown shift" xdotool keyup shift
-run_case "wheel" no - xdotool click 4
-run_case "release of a button held since before" no "mousedown 1" xdotool mouseup 1
-run_case "another window takes the focus" yes - focus_other_window
-run_case "display powered off" yes - display_off
+half stays && run_case "release of a key held since before" no "keydown shift" xdotool keyup shift
+half stays && run_case "wheel" no - xdotool click 4
+half stays && run_case "release of a button held since before" no "mousedown 1" xdotool mouseup 1
+half ends && run_case "another window takes the focus" yes - focus_other_window
+half ends && run_case "display powered off" yes - display_off
+note "input cases (${INPUT_CASES:-all}) ok"
