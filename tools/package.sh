@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/setup.sh packaging
+bash tools/setup.sh --packaging
 
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DLUNMERE_TESTS=OFF >/dev/null
 cmake --build build-package -j2

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, run and test.
 # Only missing packages are installed, so a second run is quick and offline.
+#   tools/setup.sh          build, run and test
+#   tools/setup.sh --bench  the same, plus what the benchmark driver needs (python3)
+#   tools/setup.sh --packaging  the same, plus what building and checking the .deb needs
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libirrlicht-dev libx11-dev libxrandr-dev libxext-dev libxfixes-dev libgl-dev libgl1-mesa-dri
+  libirrlicht-dev libx11-dev libxrandr-dev libxext-dev libxfixes-dev
+  libgl-dev libopengl-dev libgl1-mesa-dri
   libopenal-dev libopenal1 libvorbis-dev libogg-dev libpng-dev
   googletest libgtest-dev
   xvfb xdotool x11-utils imagemagick
-  sox libsox-fmt-base
-  fonts-dejavu-core
   xscreensaver xsecurelock x11-xserver-utils procps
 )
-# tools/package.sh also checks the package it builds.
-if [ "${1:-}" = packaging ]; then
-  packages+=(dpkg-dev lintian)
-fi
+case "${1:-}" in
+  --bench) packages+=(python3) ;;                     # the benchmark driver
+  --packaging) packages+=(dpkg-dev lintian) ;;         # tools/package.sh checks what it builds
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,9 @@
 // The display's power state as the X server's power management (DPMS) keeps it. When the
 // server powers the display down, our windows get WM_SYSCOMMAND with SC_MONITORPOWER, as
 // Windows sends when it powers a monitor down.
+// LUNMERE_DISPLAY_POWER_FILE, when set, names a file that stands in for the server's
+// state (one word: on, standby, suspend or off), as LUNMERE_POWER_SUPPLY_DIR stands in for
+// the kernel's power supplies; servers without DPMS (Xvfb) can then be tested.
 // The extension's header names its one-byte boolean BOOL, as Win32 names its int; keep the
 // extension's under another name.
 #include <X11/Xlib.h>
@@ -10,6 +13,11 @@
 
 #include "platform/x11/input_watch.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
 namespace x11 {
 
 namespace {
@@ -17,8 +25,13 @@ namespace {
 bool available = false;
 int lastLevel = DPMSModeOn;
 
+const char* powerFile() {
+    const char* path = getenv("LUNMERE_DISPLAY_POWER_FILE");
+    return path && *path ? path : nullptr;
+}
+
 // The level the server reports now; "on" while power management is disabled or absent.
-int currentLevel() {
+int serverLevel() {
     if (!available) return DPMSModeOn;
     CARD16 level = DPMSModeOn;
     XmdBool enabled = False;
@@ -26,7 +39,27 @@ int currentLevel() {
     return level;
 }
 
+int currentLevel() {
+    const char* path = powerFile();
+    return path ? readDisplayPowerLevel(path) : serverLevel();
+}
+
 } // namespace
+
+int readDisplayPowerLevel(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return DPMSModeOn;
+    char word[16];
+    ssize_t length = read(fd, word, sizeof word - 1);
+    close(fd);
+    if (length <= 0) return DPMSModeOn;
+    word[length] = '\0';
+    word[strcspn(word, " \t\r\n")] = '\0';
+    if (strcmp(word, "standby") == 0) return DPMSModeStandby;
+    if (strcmp(word, "suspend") == 0) return DPMSModeSuspend;
+    if (strcmp(word, "off") == 0) return DPMSModeOff;
+    return DPMSModeOn;
+}
 
 LPARAM monitorPowerChange(int previous, int current) {
     if (current == previous || current == DPMSModeOn) return 0;

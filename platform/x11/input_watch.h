@@ -62,6 +62,9 @@ void pollPowerWatch();
 // The SC_MONITORPOWER lParam to post when the display power level moves from `previous`
 // to `current` (DPMSMode values), or 0 when nothing is to be posted.
 LPARAM monitorPowerChange(int previous, int current);
+// The DPMS level written in a stand-in file (on, standby, suspend, off); on when the file
+// is missing or says anything else.
+int readDisplayPowerLevel(const char* path);
 void startDisplayPowerWatch();
 void pollDisplayPower();
 

@@ -153,6 +153,24 @@ TEST_F(AmbientSchedulerTest, EmitterCirclesTheCameraStartWithRadius100)
     EXPECT_NEAR(a.dotProduct(b), 0.0f, 50.0f);
 }
 
+TEST_F(AmbientSchedulerTest, EmitterTurnsAboutTheUpwardAxis)
+{
+    startWithSeed(5);
+    ASSERT_NE(sceneState.soundEmitter, nullptr);
+    // Wherever it is on the circle, a second later it has turned about +Y: the offset from
+    // the centre crossed with the way it went points up (0.2 rad = 20 units along the arc).
+    for (irr::u32 t : {0u, 5000u, 12000u, 30000u}) {
+        sceneState.soundEmitter->OnAnimate(t);
+        irr::core::vector3df before = sceneState.soundEmitter->getPosition() - kCameraStart;
+        sceneState.soundEmitter->OnAnimate(t + 1000);
+        irr::core::vector3df after = sceneState.soundEmitter->getPosition() - kCameraStart;
+        irr::core::vector3df turn = before.crossProduct(after - before);
+        EXPECT_NEAR(turn.Y, 100.0f * 100.0f * std::sin(0.2f), 20.0f) << t;
+        EXPECT_NEAR(turn.X, 0.0f, 1.0f) << t;
+        EXPECT_NEAR(turn.Z, 0.0f, 1.0f) << t;
+    }
+}
+
 TEST_F(AmbientSchedulerTest, EffectFileRunEndsAtTheFirstGap)
 {
     struct Case { std::initializer_list<const char*> files; int count; };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# /p <id> fills the named window and writes "Lunmere" in (100, 130, 255), centred 20
-# pixels above its bottom. It ignores input and ends when its parent goes away.
+# /p <id> fills the named window with the scene and writes "Lunmere" in (100, 130, 255),
+# centred 20 pixels above its bottom. It ignores input and ends when its parent goes away.
 . "$(dirname "$0")/lib.sh"
 
 "$PARENT_WINDOW" 320 240 >"$WORK/parent.id" &
@@ -10,12 +10,17 @@ for _ in $(seq 100); do [ -s "$WORK/parent.id" ] && break; sleep 0.1; done
 parent=$(cat "$WORK/parent.id")
 [ -n "$parent" ] || fail "no parent window"
 
-start_saver /p "$parent"
-wait_window "Preview" 60 >/dev/null || fail "no preview window"
-sleep 3
+start_ready "Preview" /p "$parent"
 shot "$WORK/p.png" "$parent"
 magenta=$(count_colour "$WORK/p.png" 320x240+0+0 magenta 5)
 [ "$magenta" -lt 50 ] || fail "the preview does not fill its parent ($magenta parent pixels show)"
+# The scene: the moon just above the middle, far brighter than the sky beside it, and the
+# frame-rate text at the top left.
+moon=$(mean_brightness "$WORK/p.png" 12x12+154+80)
+sky=$(mean_brightness "$WORK/p.png" 12x12+260+40)
+[ $((moon - sky)) -gt 80 ] || fail "no moon in the preview (moon $moon, sky $sky)"
+text=$(count_colour "$WORK/p.png" 160x20+0+0 white 10)
+[ "$text" -gt 30 ] || fail "no frame-rate text in the preview ($text white pixels)"
 label=$(count_colour "$WORK/p.png" 120x18+100+220 "rgb(100,130,255)" 6)
 [ "$label" -gt 15 ] || fail "no label in (100,130,255) above the bottom ($label pixels)"
 left=$(count_colour "$WORK/p.png" 60x18+100+220 "rgb(100,130,255)" 6)
@@ -23,7 +28,7 @@ right=$(count_colour "$WORK/p.png" 60x18+160+220 "rgb(100,130,255)" 6)
 [ $((left * 3)) -gt "$right" ] && [ $((right * 3)) -gt "$left" ] || fail "label not centred ($left | $right)"
 
 # Input over the preview does not end it.
-xdotool mousemove 260 300 sleep 0.3 mousemove 300 330 click 1 key a
+xdotool mousemove 260 300 sleep 0.3 mousemove 300 330 click 1 key a || fail "xdotool failed"
 still_running "$saver_pid" 2 || fail "the preview ended on input"
 
 kill -TERM "$parent_pid"

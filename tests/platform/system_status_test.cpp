@@ -123,4 +123,21 @@ TEST(SystemStatus, MonitorPowerPostedOnTransitionsDown) {
             << c.previous << " -> " << c.current;
 }
 
+TEST(SystemStatus, DisplayPowerLevelFromTheStandInFile) {
+    SupplyFixture fixture;
+    const std::string file = std::string(fixture.path()) + "/display-power";
+    struct Case {
+        const char* text;
+        int expected;
+    } const cases[] = {
+        {"on\n", kOn},   {"standby\n", kStandby}, {"suspend", kSuspend}, {"off\n", kOff},
+        {"off \n", kOff}, {"OFF\n", kOn},          {"", kOn},             {"offline\n", kOn},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file, std::ios::trunc) << c.text;
+        EXPECT_EQ(c.expected, x11::readDisplayPowerLevel(file.c_str())) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(kOn, x11::readDisplayPowerLevel("/nonexistent/display-power"));
+}
+
 } // namespace

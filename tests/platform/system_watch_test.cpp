@@ -1,13 +1,9 @@
 // The system watch on a real X server with the core's side replaced by a recorder:
 // termination signals become WM_CLOSE, a mains change and the display being powered down
 // become their notifications, each once.
+// The display's power level comes from the stand-in file (Xvfb has no power management).
 // gtest before Xlib: Xlib defines None and Bool as macros.
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#define BOOL XmdBool
-#include <X11/extensions/dpms.h>
-#undef BOOL
 
 #include "platform/x11/input_watch.h"
 #include "tests/platform/system_seam_stub.h"
@@ -42,6 +38,10 @@ void setMainsOnline(bool online) {
     std::ofstream(supplyRoot + "/AC/online") << (online ? "1\n" : "0\n");
 }
 
+void setDisplayPower(const char* level) {
+    std::ofstream(supplyRoot + "/display-power", std::ios::trunc) << level << "\n";
+}
+
 // Runs the loop's side of the watch (wait on the fd up to the time-out, then service) and
 // collects what it posts until `done` says so or the deadline passes.
 std::vector<Record> serviceUntil(const std::function<bool(const std::vector<Record>&)>& done,
@@ -74,6 +74,8 @@ public:
         std::ofstream(supplyRoot + "/AC/type") << "Mains\n";
         setMainsOnline(true);
         setenv("LUNMERE_POWER_SUPPLY_DIR", supplyRoot.c_str(), 1);
+        setDisplayPower("on");
+        setenv("LUNMERE_DISPLAY_POWER_FILE", (supplyRoot + "/display-power").c_str(), 1);
         seam_stub::setOwnWindows({kSaver, kChildOfSaver, kPreview});
         seam_stub::setParent(kChildOfSaver, kSaver);
         seam_stub::setParent(kPreview, kForeignParent);
@@ -132,33 +134,30 @@ TEST(SystemWatch, MainsChangeIsNotifiedOncePerChange) {
     EXPECT_EQ(0, countOf(posted, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC));
 }
 
-TEST(SystemWatch, DisplayPoweredOffIsNotifiedOnce) {
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(nullptr, other);
-    int eventBase = 0, errorBase = 0;
-    if (!DPMSQueryExtension(other, &eventBase, &errorBase) || !DPMSCapable(other)) {
-        XCloseDisplay(other);
-        GTEST_SKIP() << "the X server has no display power management";
-    }
-    DPMSEnable(other);
-    DPMSForceLevel(other, DPMSModeOff);
-    XSync(other, False);
-    auto offCount = [](const std::vector<Record>& r) {
+TEST(SystemWatch, DisplayPoweredDownIsNotifiedOncePerChange) {
+    auto monitorPower = [](const std::vector<Record>& r, LPARAM level) {
         int count = 0;
         for (const Record& record : r)
             if (record.message == WM_SYSCOMMAND && record.wParam == SC_MONITORPOWER &&
-                record.lParam == 2)
+                record.lParam == level)
                 ++count;
         return count;
     };
-    std::vector<Record> posted =
-        serviceUntil([&](const std::vector<Record>& r) { return offCount(r) > 0; }, 15);
-    EXPECT_EQ(2, offCount(posted));
+    auto anyMonitorPower = [&](const std::vector<Record>& r) {
+        return monitorPower(r, 1) + monitorPower(r, 2) > 0;
+    };
+    setDisplayPower("standby");
+    std::vector<Record> posted = serviceUntil(anyMonitorPower, 15);
+    EXPECT_EQ(2, monitorPower(posted, 1)) << "low power, once for each top-level window";
+    setDisplayPower("off");
+    posted = serviceUntil(anyMonitorPower, 15);
+    EXPECT_EQ(2, monitorPower(posted, 2)) << "shut off, once for each top-level window";
+    EXPECT_EQ(0, monitorPower(posted, 1));
     posted = serviceUntil([](const std::vector<Record>&) { return false; }, 5);
-    EXPECT_EQ(0, offCount(posted)) << "still off: no second notification";
-    DPMSForceLevel(other, DPMSModeOn);
-    XSync(other, False);
-    XCloseDisplay(other);
+    EXPECT_EQ(0, monitorPower(posted, 1) + monitorPower(posted, 2)) << "still off: nothing more";
+    setDisplayPower("on");
+    posted = serviceUntil([](const std::vector<Record>&) { return false; }, 5);
+    EXPECT_EQ(0, monitorPower(posted, 1) + monitorPower(posted, 2)) << "back on: nothing";
 }
 
 // A child of this test binary: a termination signal that the loop takes (services the

@@ -14,24 +14,13 @@ make_install() {
 }
 
 # run_and_shot EXE PNG : runs EXE /s, takes a screenshot once frames are coming, ends it
-run_and_shot() {
-    SAVER=$1 start_saver /s
-    if ! wait_window "Screen Saver" 60 >/dev/null; then
-        kill -0 "$saver_pid" 2>/dev/null && echo "saver still running" >&2
-        tail -n 20 "$WORK/saver.err" >&2
-        fail "$1: no saver window"
-    fi
-    sleep 5
-    shot "$2"
-    kill -TERM "$saver_pid"
-    wait_exit "$saver_pid" 20 || fail "$1: SIGTERM did not end the saver"
-    [ "$exit_status" = 0 ] || fail "$1: exit status $exit_status"
-}
+run_and_shot() { SAVER=$1 shoot_saver "$2"; }
 
 brightness() { mean_brightness "$@" | cut -d. -f1; }
 
 # The whole scene.
 run_and_shot "$SAVER" "$WORK/full.png"
+has_frame_rate_text "$WORK/full.png" || fail "no frame-rate text"
 
 # The moon starts at (350, 350, 0), 120 units above the camera's target: just above the
 # middle of the picture, far brighter than the night sky beside it.
@@ -44,7 +33,8 @@ read -r high low < <(convert "$WORK/full.png" -crop 1280x300+0+300 +repage -colo
     -scale '16x4!' -format '%[fx:round(maxima*255)] %[fx:round(minima*255)]' info:)
 [ $((high - low)) -gt 15 ] || fail "no clouds across the sky (blocks $low..$high)"
 
-# Trees: the bottom of the picture changes when the model is left out.
+# Trees: the bottom of the picture changes when the model is left out. Without the model
+# and the sounds the rest of the scene, the frame-rate text included, is drawn as usual.
 make_install "$WORK/bare"
 ln -s "$data/map" "$WORK/bare/Lunmere/map"
 run_and_shot "$WORK/bare/lunmere" "$WORK/bare.png"
@@ -52,19 +42,29 @@ convert "$WORK/full.png" -crop 1280x100+0+620 +repage "$WORK/full-bottom.png"
 convert "$WORK/bare.png" -crop 1280x100+0+620 +repage "$WORK/bare-bottom.png"
 changed=$(compare -metric AE -fuzz 2% "$WORK/full-bottom.png" "$WORK/bare-bottom.png" null: 2>&1)
 [ "${changed%%.*}" -gt 12800 ] || fail "no trees along the bottom ($changed pixels differ)"
+has_frame_rate_text "$WORK/bare.png" || fail "no model or sounds: no frame-rate text"
 
-# No data files at all, then every file present but unreadable: the saver still runs,
-# writes its frame rate and ends with 0.
+# A tree model that is not one: the scene without trees, the text as usual.
+make_install "$WORK/bad-model"
+ln -s "$data/map" "$WORK/bad-model/Lunmere/map"
+mkdir -p "$WORK/bad-model/Lunmere/models"
+printf 'not a model\n\001\002{ Mesh 3;;; }}}\n' >"$WORK/bad-model/Lunmere/models/tree1.x"
+run_and_shot "$WORK/bad-model/lunmere" "$WORK/bad-model.png"
+has_frame_rate_text "$WORK/bad-model.png" || fail "corrupt model: no frame-rate text"
+
+# No data files at all, then every file present but unreadable: the saver still runs and
+# ends with 0. Without its textures the sky box is plain white, the whole picture with it
+# (the white frame-rate text cannot be told from it).
 make_install "$WORK/empty"
 make_install "$WORK/corrupt"
 mkdir -p "$WORK/corrupt/Lunmere/map" "$WORK/corrupt/Lunmere/models"
 for image in "$data"/map/*.png; do
     head -c 60 "$image" >"$WORK/corrupt/Lunmere/map/$(basename "$image")"
 done
-printf 'not a model\n\001\002{ Mesh 3;;; }}}\n' >"$WORK/corrupt/Lunmere/models/tree1.x"
+cp "$WORK/bad-model/Lunmere/models/tree1.x" "$WORK/corrupt/Lunmere/models/"
 for install in empty corrupt; do
     run_and_shot "$WORK/$install/lunmere" "$WORK/$install.png"
-    white=$(count_colour "$WORK/$install.png" 300x45+0+0 white 10)
-    [ "$white" -gt 30 ] || fail "$install data: no frame-rate text ($white white pixels)"
+    white=$(count_colour "$WORK/$install.png" 1280x720+0+0 white 2)
+    [ "$white" -gt 900000 ] || fail "$install data: not the untextured white sky ($white white pixels)"
 done
 note "night scene ok"

@@ -207,10 +207,11 @@ TEST(Moon, TravelsItsCircleOnceInAbout105MinutesWhileCameraAndLightStay)
     // The first frame leaves the moon where start-up put it, in front of the camera.
     EXPECT_NEAR(moon->getPosition().X, 350.0f, 1e-3f);
     EXPECT_NEAR(moon->getPosition().Z, 0.0f, 1e-3f);
-    // Milliseconds of engine time against the expected turn in degrees.
-    const struct { double ms; double degrees; } steps[] = {
-        {pi / 2 * 1e6, 90}, {pi * 1e6, 180}, {1.5 * pi * 1e6, 90},
-        {2 * pi * 1e6, 0}};
+    // Milliseconds of engine time against the expected turn in degrees and the place on the
+    // circle: about the downward axis the moon goes from +X towards +Z first.
+    const struct { double ms; double degrees; float x, z; } steps[] = {
+        {pi / 2 * 1e6, 90, 0, 350}, {pi * 1e6, 180, -350, 0}, {1.5 * pi * 1e6, 90, 0, -350},
+        {2 * pi * 1e6, 0, 350, 0}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.ms);
         circling->animateNode(moon, start + static_cast<irr::u32>(step.ms));
@@ -220,7 +221,12 @@ TEST(Moon, TravelsItsCircleOnceInAbout105MinutesWhileCameraAndLightStay)
         double cosine = offset.dotProduct(first) / (350.0 * 350.0);
         EXPECT_NEAR(std::acos(std::fmax(-1.0, std::fmin(1.0, cosine))) * 180 / pi, step.degrees,
                     0.05);
+        EXPECT_NEAR(offset.X, step.x, 0.5f);
+        EXPECT_NEAR(offset.Z, step.z, 0.5f);
     }
+    // One minute on, the moon has moved a little towards +Z.
+    circling->animateNode(moon, start + 60000);
+    EXPECT_NEAR(moon->getPosition().Z, 350 * std::sin(0.06), 0.05);
     EXPECT_EQ(sceneState.camera->getTarget(), vector3df(350, 230, 0));
     EXPECT_EQ(light->getPosition(), vector3df(350, 350, 0));
 }

@@ -1,0 +1,105 @@
+// Levels of a 16-bit PCM wave file, for the end-to-end sound test.
+//   wave_level FILE FROM TO      RMS (0..1) of the samples between FROM and TO seconds
+//                                (TO past the end, or "end": to the end of the file)
+//   wave_level --onset FILE LEVEL  first time in seconds at which a 50 ms window's RMS
+//                                passes LEVEL, or -1 when none does
+// OpenAL Soft's wave output is never closed by the saver, so the header's sizes may be
+// unset: the chunks are read leniently and the data runs to the end of the file.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Wave {
+    unsigned channels = 2;
+    unsigned rate = 44100;
+    unsigned bits = 16;
+    std::vector<int16_t> samples;   // interleaved
+};
+
+uint32_t little32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t little16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+
+bool readWave(const char* path, Wave& wave)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) != 0)
+        return false;
+    size_t at = 12;
+    while (at + 8 <= data.size()) {
+        const unsigned char* chunk = data.data() + at;
+        uint32_t size = little32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && at + 24 <= data.size()) {
+            wave.channels = little16(chunk + 10);
+            wave.rate = little32(chunk + 12);
+            wave.bits = little16(chunk + 22);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            size_t count = (data.size() - at - 8) / 2;
+            wave.samples.resize(count);
+            for (size_t i = 0; i < count; ++i)
+                wave.samples[i] = int16_t(little16(chunk + 8 + 2 * i));
+            return wave.bits == 16 && wave.channels > 0 && wave.rate > 0;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+double rms(const Wave& wave, size_t first, size_t last)
+{
+    last = std::min(last, wave.samples.size());
+    if (first >= last)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = first; i < last; ++i)
+        sum += double(wave.samples[i]) * wave.samples[i];
+    return std::sqrt(sum / double(last - first)) / 32768.0;
+}
+
+size_t sampleAt(const Wave& wave, double seconds)
+{
+    return size_t(seconds * wave.rate) * wave.channels;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Wave wave;
+    bool onset = argc == 4 && std::strcmp(argv[1], "--onset") == 0;
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: wave_level FILE FROM TO | wave_level --onset FILE LEVEL\n");
+        return 2;
+    }
+    const char* path = onset ? argv[2] : argv[1];
+    if (!readWave(path, wave)) {
+        std::fprintf(stderr, "wave_level: %s is not a 16-bit PCM wave file\n", path);
+        return 1;
+    }
+    if (onset) {
+        double level = std::atof(argv[3]);
+        size_t window = sampleAt(wave, 0.05);
+        for (size_t first = 0; first < wave.samples.size(); first += window)
+            if (rms(wave, first, first + window) > level) {
+                std::printf("%.2f\n", double(first / wave.channels) / wave.rate);
+                return 0;
+            }
+        std::printf("-1\n");
+        return 0;
+    }
+    std::string to = argv[3];
+    size_t last = to == "end" ? wave.samples.size() : sampleAt(wave, std::atof(to.c_str()));
+    std::printf("%.4f\n", rms(wave, sampleAt(wave, std::atof(argv[2])), last));
+    return 0;
+}
