@@ -3,6 +3,8 @@
 //                                (TO past the end, or "end": to the end of the file)
 //   wave_level --onset FILE LEVEL  first time in seconds at which a 50 ms window's RMS
 //                                passes LEVEL, or -1 when none does
+//   wave_level --raw-stereo FILE RATE FROM  RMS of the left and of the right channel of raw
+//                                16-bit little-endian stereo at RATE, from FROM seconds on
 // OpenAL Soft's wave output is never closed by the saver, so the header's sizes may be
 // unset: the chunks are read leniently and the data runs to the end of the file.
 #include <algorithm>
@@ -74,12 +76,48 @@ size_t sampleAt(const Wave& wave, double seconds)
 
 } // namespace
 
+// Raw stereo as ALSA's file plugin writes it: the same samples without a header.
+bool readRawStereo(const char* path, unsigned rate, Wave& wave)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    wave.channels = 2;
+    wave.rate = rate;
+    wave.bits = 16;
+    wave.samples.resize(data.size() / 4 * 2);
+    for (size_t i = 0; i < wave.samples.size(); ++i)
+        wave.samples[i] = int16_t(little16(data.data() + 2 * i));
+    return rate > 0;
+}
+
+// RMS of one channel of the interleaved samples from FIRST (a sample index) on.
+double channelRms(const Wave& wave, unsigned channel, size_t first)
+{
+    double sum = 0.0;
+    size_t count = 0;
+    for (size_t i = first + channel; i < wave.samples.size(); i += wave.channels, ++count)
+        sum += double(wave.samples[i]) * wave.samples[i];
+    return count ? std::sqrt(sum / double(count)) / 32768.0 : 0.0;
+}
+
 int main(int argc, char** argv)
 {
     Wave wave;
+    if (argc == 5 && std::strcmp(argv[1], "--raw-stereo") == 0) {
+        if (!readRawStereo(argv[2], unsigned(std::atoi(argv[3])), wave)) {
+            std::fprintf(stderr, "wave_level: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        size_t first = sampleAt(wave, std::atof(argv[4]));
+        std::printf("%.5f %.5f\n", channelRms(wave, 0, first), channelRms(wave, 1, first));
+        return 0;
+    }
     bool onset = argc == 4 && std::strcmp(argv[1], "--onset") == 0;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: wave_level FILE FROM TO | wave_level --onset FILE LEVEL\n");
+        std::fprintf(stderr, "usage: wave_level FILE FROM TO | wave_level --onset FILE LEVEL | "
+                             "wave_level --raw-stereo FILE RATE FROM\n");
         return 2;
     }
     const char* path = onset ? argv[2] : argv[1];

@@ -68,15 +68,8 @@ files=("$home"/sound.*.wav)
 player=${files[0]##*/sound.}
 player=${player%.wav}
 [[ " ${copies[*]} " == *" $player "* ]] || fail "the sound comes from $player, not a running copy"
-level=$(python3 - "${files[0]}" <<'PY'
-import sys, struct, math
-data = open(sys.argv[1], "rb").read()[44 + 44100 * 4:]
-n = len(data) // 2
-s = struct.unpack("<%dh" % n, data[:n * 2])
-print(math.sqrt(sum(v * v for v in s) / max(n, 1)) / 32768.0)
-PY
-)
-python3 -c "import sys; sys.exit(0 if float('$level') > 0.005 else 1)" || fail "the playing copy is silent (RMS $level)"
+level=$("$WAVE_LEVEL" "${files[0]}" 1 end) || fail "unreadable wave output ${files[0]}"
+awk -v l="$level" 'BEGIN { exit !(l > 0.005) }' || fail "the playing copy is silent (RMS $level)"
 note "one copy of two plays sound (copy $player, RMS $level)"
 
 # Deactivation: each copy ends with 0 within 1 s of its SIGTERM; the whole framework is

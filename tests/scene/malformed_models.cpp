@@ -200,9 +200,14 @@ bool makeMalformedModelData(const MalformedModel& model, const std::string& mode
     const std::string models = directory + "/models";
     std::error_code error;
     std::filesystem::create_directories(models, error);
-    for (const char* texture : {"tree_bark.png", "tree_leaves.png"})
-        if (!copyFile(modelDirectory + "/" + texture, models + "/" + texture))
+    // The model's textures, whatever the generator names them.
+    for (const auto& entry : std::filesystem::directory_iterator(modelDirectory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".png" && !copyFile(entry.path().string(), models + "/" + name))
             return false;
+    }
+    if (error)
+        return false;
     model.make(readWhole(modelDirectory + "/tree1.x"), models + "/tree1.x");
     return true;
 }

@@ -23,17 +23,7 @@ CONF
 
 # levels FILE : RMS of the left and of the right channel (0..1), first half second skipped
 levels() {
-    python3 - "$1" <<'PY'
-import math, struct, sys
-data = open(sys.argv[1], "rb").read()[48000 * 4 // 2:]
-count = len(data) // 4
-if count == 0:
-    print("0 0"); sys.exit()
-samples = struct.unpack("<%dh" % (count * 2), data[:count * 4])
-left = math.sqrt(sum(s * s for s in samples[0::2]) / count) / 32768
-right = math.sqrt(sum(s * s for s in samples[1::2]) / count) / 32768
-print("%.5f %.5f" % (left, right))
-PY
+    "$WAVE_LEVEL" --raw-stereo "$1" 48000 0.5 || echo "0 0"
 }
 
 # An effect at +X: louder on the right than on the left.
@@ -43,7 +33,7 @@ status=$?
 [ "$status" = 0 ] || fail "sound_probe ended with $status: $(tr -d '\r' <"$WORK/probe.out")"
 read -r left right < <(levels "$WORK/effect.raw")
 note "effect at +X: left $left, right $right"
-python3 -c "import sys; l, r = $left, $right; sys.exit(0 if r > 0.002 and r > 3 * l else 1)" ||
+awk -v l="$left" -v r="$right" 'BEGIN { exit !(r > 0.002 && r > 3 * l) }' ||
     fail "the effect at +X is not on the right (left $left, right $right)"
 
 # The saver's music.
@@ -60,6 +50,6 @@ wait_exit "$saver_pid" 30 || fail "a key did not end the saver"
 [ "$exit_status" = 0 ] || fail "exit status $exit_status with sound"
 read -r left right < <(levels "$WORK/saver.raw")
 note "saver: left $left, right $right"
-python3 -c "import sys; sys.exit(0 if $left + $right > 0.005 else 1)" ||
+awk -v l="$left" -v r="$right" 'BEGIN { exit !(l + r > 0.005) }' ||
     fail "the saver's music is not audible (left $left, right $right)"
 note "sound ok"
