@@ -16,7 +16,7 @@ cc=$host-gcc-posix
 cxx=$host-g++-posix
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          wine wine64 zip xvfb x11-utils xdotool imagemagick sox)
+          wine wine64 zip xvfb x11-utils xdotool imagemagick)
 
 install_packages() {
   local missing=()
