@@ -11,7 +11,13 @@ parent=$(cat "$WORK/parent.id")
 [ -n "$parent" ] || fail "no parent window"
 
 start_ready "Preview" /p "$parent"
-shot "$WORK/p.png" "$parent"
+# The label is written over each frame after the frame is presented, so a screenshot taken
+# between the two shows the frame without it: take screenshots until one shows it.
+for _ in $(seq 50); do
+    shot "$WORK/p.png" "$parent" || fail "no screenshot"
+    [ "$(count_colour "$WORK/p.png" 120x18+100+220 "rgb(100,130,255)" 6)" -gt 15 ] && break
+    sleep 0.1
+done
 magenta=$(count_colour "$WORK/p.png" 320x240+0+0 magenta 5)
 [ "$magenta" -lt 50 ] || fail "the preview does not fill its parent ($magenta parent pixels show)"
 # The scene: the moon just above the middle, far brighter than the sky beside it, and the
