@@ -10,12 +10,15 @@ for _ in $(seq 100); do [ -s "$WORK/parent.id" ] && break; sleep 0.1; done
 parent=$(cat "$WORK/parent.id")
 [ -n "$parent" ] || fail "no parent window"
 
+# "Lunmere" pixels in the label's place, centred 20 pixels above the bottom
+label_pixels() { count_colour "$1" 120x18+100+220 "rgb(100,130,255)" 6; }
+
 start_ready "Preview" /p "$parent"
 # The label is written over each frame after the frame is presented, so a screenshot taken
 # between the two shows the frame without it: take screenshots until one shows it.
 for _ in $(seq 50); do
     shot "$WORK/p.png" "$parent" || fail "no screenshot"
-    [ "$(count_colour "$WORK/p.png" 120x18+100+220 "rgb(100,130,255)" 6)" -gt 15 ] && break
+    [ "$(label_pixels "$WORK/p.png")" -gt 15 ] && break
     sleep 0.1
 done
 magenta=$(count_colour "$WORK/p.png" 320x240+0+0 magenta 5)
@@ -27,7 +30,7 @@ sky=$(mean_brightness "$WORK/p.png" 12x12+260+40)
 [ $((moon - sky)) -gt 80 ] || fail "no moon in the preview (moon $moon, sky $sky)"
 text=$(count_colour "$WORK/p.png" 160x20+0+0 white 10)
 [ "$text" -gt 30 ] || fail "no frame-rate text in the preview ($text white pixels)"
-label=$(count_colour "$WORK/p.png" 120x18+100+220 "rgb(100,130,255)" 6)
+label=$(label_pixels "$WORK/p.png")
 [ "$label" -gt 15 ] || fail "no label in (100,130,255) above the bottom ($label pixels)"
 left=$(count_colour "$WORK/p.png" 60x18+100+220 "rgb(100,130,255)" 6)
 right=$(count_colour "$WORK/p.png" 60x18+160+220 "rgb(100,130,255)" 6)
