@@ -8,6 +8,11 @@ Both run in alternation in the same run, each in a 152x112 host window with the 
 directory (every file but the tree model), preloaded with swap_counter.so. CPU is the
 program's own (all its threads) plus the X server's, over a steady window after a warm-up.
 Target: paced 59-61 frames/s, and paced CPU at most 1.05 x (60 / unpaced rate) x unpaced CPU.
+
+A third program is a control: the unpaced saver with swap_counter.so sleeping in each present
+until the next of a train of 60 Hz deadlines, the plainest pacing there is. Its CPU per frame
+shows what frames cost when they run a refresh period apart instead of back to back, so
+paced / control is what the saver's own pacing adds.
 """
 import os, shutil, signal, struct, subprocess, sys, tempfile, time, statistics
 
@@ -65,10 +70,10 @@ def light_install(exe, where):
     return os.path.join(where, "lunmere")
 
 
-def run_once(name, exe, host):
+def run_once(name, exe, host, env_extra):
     log = tempfile.NamedTemporaryFile(prefix="swaplog-", delete=False).name
     os.unlink(log)
-    env = dict(os.environ, LD_PRELOAD=counter, LUNMERE_SWAP_LOG=log)
+    env = dict(os.environ, LD_PRELOAD=counter, LUNMERE_SWAP_LOG=log, **env_extra)
     proc = subprocess.Popen([exe, "/p", str(host)], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.time() + 60
@@ -100,14 +105,15 @@ def main():
     work = tempfile.mkdtemp(prefix="pacing-bench-")
     host_proc = subprocess.Popen([parent_window, "152", "112"], stdout=subprocess.PIPE, text=True)
     host = int(host_proc.stdout.readline())
-    programs = {"paced": light_install(os.path.join(build, "bin", "lunmere"),
-                                       os.path.join(work, "paced")),
-                "unpaced": light_install(unpaced_exe, os.path.join(work, "unpaced"))}
+    paced = light_install(os.path.join(build, "bin", "lunmere"), os.path.join(work, "paced"))
+    unpaced = light_install(unpaced_exe, os.path.join(work, "unpaced"))
+    programs = {"paced": (paced, {}), "unpaced": (unpaced, {}),
+                "unpaced, slept to 60 Hz": (unpaced, {"LUNMERE_SWAP_SLEEP_HZ": "60"})}
     runs = {name: [] for name in programs}
     try:
         for _ in range(rounds):
-            for name, exe in programs.items():
-                runs[name].append(run_once(name, exe, host))
+            for name, (exe, env_extra) in programs.items():
+                runs[name].append(run_once(name, exe, host, env_extra))
     finally:
         host_proc.kill()
         host_proc.wait()
@@ -119,11 +125,13 @@ def main():
     for name, m in med.items():
         print(f"{name:24} {m['fps']:9.1f} {m['cpu']:12.3f} {m['saver_cpu']:12.3f} "
               f"{1000 * m['cpu'] / max(m['fps'], 1e-9):13.2f}")
-    p, u = med["paced"], med["unpaced"]
+    p, u, c = med["paced"], med["unpaced"], med["unpaced, slept to 60 Hz"]
     allowed = 1.05 * (60.0 / u["fps"]) * u["cpu"]
     print(f"paced frames/s: {p['fps']:.1f}  (target 59-61)")
     print(f"paced CPU / ((60 / unpaced rate) x unpaced CPU): {p['cpu'] / (allowed / 1.05):.3f}"
           f"  (target <= 1.05)")
+    print(f"paced CPU per frame / control's (slept to 60 Hz): "
+          f"{(p['cpu'] / p['fps']) / (c['cpu'] / c['fps']):.3f}")
 
 
 main()

@@ -1,6 +1,9 @@
 /* Preloaded into a benchmarked program: counts presented frames (glXSwapBuffers calls)
  * and notes when the first and the latest were presented, in a small file named by
- * LUNMERE_SWAP_LOG that the benchmark driver reads while the program runs. */
+ * LUNMERE_SWAP_LOG that the benchmark driver reads while the program runs.
+ * With LUNMERE_SWAP_SLEEP_HZ=<rate>, each present also sleeps until the next of a train of
+ * absolute deadlines at that rate: the plainest possible pacing, a control for the cost of
+ * running frames apart rather than back to back. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,6 +23,8 @@ typedef void (*SwapFn)(void* display, unsigned long drawable);
 
 static struct SwapLog* swapLog;
 static SwapFn realSwap;
+static uint64_t sleepPeriodNs;
+static struct timespec nextDeadline;
 
 static uint64_t realtimeNs(void)
 {
@@ -44,13 +49,33 @@ static void openLog(void)
     close(fd);
 }
 
+static void readSleepRate(void)
+{
+    const char* rate = getenv("LUNMERE_SWAP_SLEEP_HZ");
+    if (rate && atof(rate) > 0)
+        sleepPeriodNs = (uint64_t)(1e9 / atof(rate));
+}
+
+static void sleepToNextDeadline(void)
+{
+    if (nextDeadline.tv_sec == 0)
+        clock_gettime(CLOCK_MONOTONIC, &nextDeadline);
+    uint64_t ns = (uint64_t)nextDeadline.tv_nsec + sleepPeriodNs;
+    nextDeadline.tv_sec += (time_t)(ns / 1000000000u);
+    nextDeadline.tv_nsec = (long)(ns % 1000000000u);
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &nextDeadline, 0);
+}
+
 void glXSwapBuffers(void* display, unsigned long drawable)
 {
     if (!realSwap) {
         realSwap = (SwapFn)dlsym(RTLD_NEXT, "glXSwapBuffers");
         openLog();
+        readSleepRate();
     }
     realSwap(display, drawable);
+    if (sleepPeriodNs)
+        sleepToNextDeadline();
     if (swapLog) {
         uint64_t now = realtimeNs();
         if (swapLog->count == 0)
