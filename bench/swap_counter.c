@@ -51,9 +51,10 @@ static void openLog(void)
 
 static void readSleepRate(void)
 {
-    const char* rate = getenv("LUNMERE_SWAP_SLEEP_HZ");
-    if (rate && atof(rate) > 0)
-        sleepPeriodNs = (uint64_t)(1e9 / atof(rate));
+    const char* text = getenv("LUNMERE_SWAP_SLEEP_HZ");
+    double rate = text ? atof(text) : 0;
+    if (rate > 0)
+        sleepPeriodNs = (uint64_t)(1e9 / rate);
 }
 
 static void sleepToNextDeadline(void)
