@@ -87,15 +87,20 @@ bool readDataFile(const char* path, std::size_t maxBytes, std::string& bytes)
     return true;
 }
 
+const char* readCheckedModel(const char* path, std::string& bytes)
+{
+    if (!readDataFile(path, maxModelBytes, bytes))
+        return "not a readable data file";
+    // A trailing newline changes nothing for the loader and keeps its reads in the buffer.
+    bytes += '\n';
+    return xModelRefusal(bytes.data(), bytes.size());
+}
+
 irr::scene::IAnimatedMesh* loadCheckedModel(irr::scene::ISceneManager* sceneManager,
                                             const char* path)
 {
     std::string bytes;
-    if (!readDataFile(path, maxModelBytes, bytes))
-        return nullptr;
-    // A trailing newline changes nothing for the loader and keeps its reads in the buffer.
-    bytes += '\n';
-    if (!xModelIsSafeToLoad(bytes.data(), bytes.size()))
+    if (readCheckedModel(path, bytes))
         return nullptr;
 
     irr::io::IReadFile* file = sceneManager->getFileSystem()->createMemoryReadFile(

@@ -29,6 +29,14 @@ bool readDataFile(const char* path, std::size_t maxBytes, std::string& bytes);
 // joints, meshes and materials stay within small limits. The last byte must be
 // whitespace: the loader reads one byte past a number or a string.
 bool xModelIsSafeToLoad(const char* data, std::size_t size);
+// The same check with its verdict: null when the model is safe to load, else a short
+// phrase naming the check that refused it ("a face index past the vertices").
+const char* xModelRefusal(const char* data, std::size_t size);
+
+// Reads the text .x model at `path` and checks it, leaving in `bytes` what the engine is
+// to be given. Null when it may be loaded, else why not: "not a readable data file" when
+// reading it whole is refused, or the model check's refusal.
+const char* readCheckedModel(const char* path, std::string& bytes);
 
 // Loads the text .x model at `path` (relative to the working directory) through the two
 // checks above, into the scene manager's mesh cache under that name. Null when the file

@@ -88,14 +88,43 @@ class XModelCheck {
 public:
     XModelCheck(const char* data, std::size_t size) : begin(data), p(data), end(data + size) {}
 
+    // Null when the loader can take the file, else the first check that refused it.
+    const char* refusal()
+    {
+        if (run())
+            return nullptr;
+        return why ? why : "malformed";
+    }
+
+private:
+    const char* begin;
+    const char* p;
+    const char* end;
+    const char* why = nullptr;
+    std::vector<std::string> joints;
+    std::vector<bool> jointMadeByFrame;
+    std::vector<std::string> templateMaterials;
+    int meshes = 0;
+    int materials = 0;
+
+    u64 left() const { return p < end ? static_cast<u64>(end - p) : 0; }
+
+    // Notes why the file is refused; the innermost check that failed is the one named.
+    bool refuse(const char* reason)
+    {
+        if (!why)
+            why = reason;
+        return false;
+    }
+
     bool run()
     {
         if (end - begin < 17 || std::memchr(begin, 0, end - begin) || !isSpace(end[-1]))
-            return false;
+            return refuse("not a text .x file");
         if (std::strncmp(begin, "xof ", 4) != 0 || std::strncmp(begin + 8, "txt ", 4) != 0)
-            return false;
+            return refuse("not a text .x file");
         if (std::strncmp(begin + 12, "0032", 4) != 0 && std::strncmp(begin + 12, "0064", 4) != 0)
-            return false;
+            return refuse("not a text .x file");
         p = begin + 16;
         readUntilEndOfLine();
         for (;;) {
@@ -106,18 +135,6 @@ public:
                 return false;
         }
     }
-
-private:
-    const char* begin;
-    const char* p;
-    const char* end;
-    std::vector<std::string> joints;
-    std::vector<bool> jointMadeByFrame;
-    std::vector<std::string> templateMaterials;
-    int meshes = 0;
-    int materials = 0;
-
-    u64 left() const { return p < end ? static_cast<u64>(end - p) : 0; }
 
     // --- The loader's reading steps, with its quirks (a failed check steps back a byte).
 
@@ -178,6 +195,8 @@ private:
     bool readInt(u32& value)
     {
         skipToNumber();
+        if (p < end && *p == '-')
+            return refuse("a negative count or index");
         if (p >= end || !isDigit(*p))
             return false;
         u32 number = 0;
@@ -190,7 +209,7 @@ private:
             ++p;
         }
         value = number;
-        return p < end;
+        return p < end || refuse("a number at the end of the file");
     }
 
     bool readInt()
@@ -206,8 +225,10 @@ private:
             return false;
         irr::f32 value = 0.0f;
         const char* after = irr::core::fast_atof_move(p, value);
-        if (after <= p || after >= end || !std::isfinite(value))
+        if (after <= p || after >= end)
             return false;
+        if (!std::isfinite(value))
+            return refuse("an infinite number");
         p = after;
         return true;
     }
@@ -268,7 +289,7 @@ private:
             out += *p++;
         // The loader looks at the quote and the byte after it without a bound.
         if (p + 1 >= end || p[1] != ';')
-            return false;
+            return refuse("an unended string");
         p += 2;
         return true;
     }
@@ -289,8 +310,10 @@ private:
 
     int addJoint(const std::string& name, bool byFrame)
     {
-        if (joints.size() >= maxJoints)
+        if (joints.size() >= maxJoints) {
+            refuse("too many joints");
             return -1;
+        }
         joints.push_back(name);
         jointMadeByFrame.push_back(byFrame);
         return static_cast<int>(joints.size() - 1);
@@ -315,7 +338,7 @@ private:
             return animationSet();
         if (name == "Material") {
             if (static_cast<int>(templateMaterials.size()) >= maxTemplateMaterials)
-                return false;
+                return refuse("too many materials");
             templateMaterials.push_back(token());
             return material();
         }
@@ -362,7 +385,7 @@ private:
     bool frame(int depth)
     {
         if (depth > maxFrameDepth)
-            return false;
+            return refuse("frames nested too deep");
         std::string name;
         if (!headOfDataObject(&name))
             return false;
@@ -371,7 +394,7 @@ private:
         int joint = name.empty() ? -1 : findJoint(name);
         if (joint >= 0) {
             if (jointMadeByFrame[joint])
-                return false;
+                return refuse("a frame named like an earlier one");
             jointMadeByFrame[joint] = true;
         } else if (addJoint(name, true) < 0) {
             return false;
@@ -399,27 +422,37 @@ private:
 
     bool mesh()
     {
-        if (++meshes > maxMeshes || !headOfDataObject())
+        if (++meshes > maxMeshes)
+            return refuse("too many meshes");
+        if (!headOfDataObject())
             return false;
         MeshCounts m;
-        if (!readInt(m.vertices) || static_cast<u64>(m.vertices) * 3 > left())
+        if (!readInt(m.vertices))
             return false;
+        if (static_cast<u64>(m.vertices) * 3 > left())
+            return refuse("more vertices than the file holds");
         if (!readFloats(static_cast<u64>(m.vertices) * 3) || !twoSemicolons())
             return false;
         m.vertexInFace.assign(m.vertices, false);
 
         u32 faces = 0;
-        if (!readInt(faces) || static_cast<u64>(faces) * 4 > left())
+        if (!readInt(faces))
             return false;
+        if (static_cast<u64>(faces) * 4 > left())
+            return refuse("more faces than the file holds");
         m.indicesPerFace.reserve(faces);
         for (u32 k = 0; k < faces; ++k) {
             u32 corners = 0;
-            if (!readInt(corners) || corners < 3 || corners > maxFaceCorners || corners > left())
+            if (!readInt(corners))
                 return false;
+            if (corners < 3 || corners > maxFaceCorners || corners > left())
+                return refuse("a face with too few or too many corners");
             for (u32 c = 0; c < corners; ++c) {
                 u32 index = 0;
-                if (!readInt(index) || index >= m.vertices)
+                if (!readInt(index))
                     return false;
+                if (index >= m.vertices)
+                    return refuse("a face index past the vertices");
                 m.vertexInFace[index] = true;
             }
             m.indicesPerFace.push_back(static_cast<unsigned short>((corners - 2) * 3));
@@ -461,33 +494,40 @@ private:
         // Skin weights are mapped through the faces' vertices; with no face at all the
         // loader reads an empty table.
         if (m.hasWeights && m.indices == 0)
-            return false;
+            return refuse("skin weights on a mesh without faces");
         // Without a material the loader adds one default material.
         const u32 available = m.materials > 0 ? static_cast<u32>(m.materials) : 1;
-        return !m.hasMaterialList || m.largestMaterialIndex < available;
+        return !m.hasMaterialList || m.largestMaterialIndex < available ||
+               refuse("a material index past the materials");
     }
 
     bool meshNormals(MeshCounts& m)
     {
         u32 normals = 0;
-        if (!headOfDataObject() || !readInt(normals) || static_cast<u64>(normals) * 3 > left())
+        if (!headOfDataObject() || !readInt(normals))
             return false;
+        if (static_cast<u64>(normals) * 3 > left())
+            return refuse("more normals than the file holds");
         if (!readFloats(static_cast<u64>(normals) * 3) || !twoSemicolons())
             return false;
         u32 faces = 0;
-        if (!readInt(faces) || faces > m.indicesPerFace.size())
+        if (!readInt(faces))
             return false;
+        if (faces > m.indicesPerFace.size())
+            return refuse("more normal faces than faces");
         for (u32 k = 0; k < faces; ++k) {
             u32 corners = 0;
             if (!readInt(corners))
                 return false;
             const u32 indexCount = (corners - 2) * 3;   // as the loader computes it
             if (indexCount != m.indicesPerFace[k])
-                return false;
+                return refuse("a normal face unlike its face");
             for (u32 c = 0; c < corners; ++c) {
                 u32 index = 0;
-                if (!readInt(index) || index >= normals)
+                if (!readInt(index))
                     return false;
+                if (index >= normals)
+                    return refuse("a normal index past the normals");
             }
         }
         return twoSemicolons() && closingBrace();
@@ -496,19 +536,27 @@ private:
     bool textureCoords(MeshCounts& m)
     {
         u32 coords = 0;
-        if (!headOfDataObject() || !readInt(coords) || coords > m.vertices)
+        if (!headOfDataObject() || !readInt(coords))
             return false;
+        if (coords > m.vertices)
+            return refuse("more texture coordinates than vertices");
         return readFloats(static_cast<u64>(coords) * 2) && twoSemicolons() && closingBrace();
     }
 
     bool vertexColours(MeshCounts& m)
     {
         u32 colours = 0;
-        if (!headOfDataObject() || !readInt(colours) || static_cast<u64>(colours) * 5 > left())
+        if (!headOfDataObject() || !readInt(colours))
             return false;
+        if (static_cast<u64>(colours) * 5 > left())
+            return refuse("more vertex colours than the file holds");
         for (u32 i = 0; i < colours; ++i) {
             u32 index = 0;
-            if (!readInt(index) || index >= m.vertices || !rgba() || !oneSemicolon())
+            if (!readInt(index))
+                return false;
+            if (index >= m.vertices)
+                return refuse("a vertex colour index past the vertices");
+            if (!rgba() || !oneSemicolon())
                 return false;
         }
         return oneSemicolon() && closingBrace();
@@ -518,11 +566,14 @@ private:
     {
         // A second list would shrink the first one's materials under its face indices.
         if (m.hasMaterialList)
-            return false;
+            return refuse("a second material list");
         m.hasMaterialList = true;
         u32 declared = 0, faceIndices = 0;
-        if (!headOfDataObject() || !readInt(declared) || declared > maxMaterials ||
-            !readInt(faceIndices))
+        if (!headOfDataObject() || !readInt(declared))
+            return false;
+        if (declared > maxMaterials)
+            return refuse("too many materials");
+        if (!readInt(faceIndices))
             return false;
         for (u32 face = 0; face < m.indicesPerFace.size() && face < faceIndices; ++face) {
             u32 index = 0;
@@ -560,7 +611,7 @@ private:
     bool addMaterial(MeshCounts& m)
     {
         ++m.materials;
-        return ++materials <= maxMaterials;
+        return ++materials <= maxMaterials || refuse("too many materials");
     }
 
     bool material()
@@ -578,7 +629,8 @@ private:
             if (equalsIgnoringCase(object, "TextureFilename") ||
                 equalsIgnoringCase(object, "NormalmapFilename")) {
                 std::string name;
-                ok = headOfDataObject() && quotedString(name) && isPlainFileName(name) &&
+                ok = headOfDataObject() && quotedString(name) &&
+                     (isPlainFileName(name) || refuse("a texture name that is not a plain file name")) &&
                      closingBrace();
             } else {
                 ok = unknownObject();
@@ -595,12 +647,18 @@ private:
             return false;
         m.hasWeights = true;
         u32 weights = 0;
-        if (!readInt(weights) || static_cast<u64>(weights) * 2 > left())
+        if (!readInt(weights))
             return false;
+        if (static_cast<u64>(weights) * 2 > left())
+            return refuse("more skin weights than the file holds");
         for (u32 i = 0; i < weights; ++i) {
             u32 vertex = 0;
-            if (!readInt(vertex) || vertex >= m.vertices || !m.vertexInFace[vertex])
+            if (!readInt(vertex))
                 return false;
+            if (vertex >= m.vertices)
+                return refuse("a skin weight on a vertex past the vertices");
+            if (!m.vertexInFace[vertex])
+                return refuse("a skin weight on a vertex no face uses");
         }
         return readFloats(weights) && matrix() && oneSemicolon() &&
                closingBrace();
@@ -615,8 +673,10 @@ private:
         struct Read { int offset = -1; short type = -1; };
         Read normal, uv, uv2;
         u32 elements = 0;
-        if (!readInt(elements) || static_cast<u64>(elements) * 4 > left())
+        if (!readInt(elements))
             return false;
+        if (static_cast<u64>(elements) * 4 > left())
+            return refuse("more vertex elements than the file holds");
         int stride = 0;
         for (u32 j = 0; j < elements; ++j) {
             u32 type = 0, semantics = 0, usage = 0;
@@ -632,11 +692,13 @@ private:
             if (type < 17)
                 stride += typeSizes[type];
             if (stride > maxDeclStride)
-                return false;
+                return refuse("a vertex element stride too large");
         }
         u32 words = 0;
-        if (!readInt(words) || words > left())
+        if (!readInt(words))
             return false;
+        if (words > left())
+            return refuse("more data words than the file holds");
         for (u32 j = 0; j < words; ++j)
             if (!readInt())
                 return false;
@@ -649,21 +711,24 @@ private:
                 return true;
             return static_cast<u64>(m.vertices - 1) * stride + r.offset + size <= bytes;
         };
-        return fits(normal, 2, 12) && fits(uv, 1, 8) && fits(uv2, 1, 8);
+        return (fits(normal, 2, 12) && fits(uv, 1, 8) && fits(uv2, 1, 8)) ||
+               refuse("vertex elements past the data words");
     }
 
     bool fvfData(MeshCounts& m)
     {
         u32 format = 0, words = 0;
-        if (!headOfDataObject() || !readInt(format) || !readInt(words) || words > left())
+        if (!headOfDataObject() || !readInt(format) || !readInt(words))
             return false;
+        if (words > left())
+            return refuse("more data words than the file holds");
         for (u32 j = 0; j < words; ++j)
             if (!readInt())
                 return false;
         if ((format & 0x102) && m.vertices > 0) {
             const u64 stride = ((format >> 8) & 0xf) * 8;
             if (static_cast<u64>(m.vertices - 1) * stride + 8 > static_cast<u64>(words) * 4)
-                return false;
+                return refuse("vertex elements past the data words");
         }
         return oneSemicolon() && closingBrace();
     }
@@ -713,18 +778,24 @@ private:
     bool animationKey()
     {
         u32 keyType = 0, keys = 0;
-        if (!headOfDataObject() || !readInt(keyType) || keyType > 4 || !readInt(keys))
+        if (!headOfDataObject() || !readInt(keyType))
+            return false;
+        if (keyType > 4)
+            return refuse("an unknown animation key type");
+        if (!readInt(keys))
             return false;
         // Each key is at least a time, a value count and three values.
         if (static_cast<u64>(keys) * 5 > left())
-            return false;
+            return refuse("more animation keys than the file holds");
         if (keys == 0 && !oneSemicolon())
             return false;
         const u32 values = keyType == 0 ? 4 : keyType <= 2 ? 3 : 16;
         for (u32 i = 0; i < keys; ++i) {
             u32 count = 0;
-            if (!readInt() || !readInt(count) || count != values)
+            if (!readInt() || !readInt(count))
                 return false;
+            if (count != values)
+                return refuse("an animation key of the wrong size");
             if (keyType <= 2) {
                 if (!readFloats(values) || !twoSemicolons())
                     return false;
@@ -741,7 +812,12 @@ private:
 
 } // namespace
 
+const char* xModelRefusal(const char* data, std::size_t size)
+{
+    return XModelCheck(data, size).refusal();
+}
+
 bool xModelIsSafeToLoad(const char* data, std::size_t size)
 {
-    return XModelCheck(data, size).run();
+    return xModelRefusal(data, size) == nullptr;
 }

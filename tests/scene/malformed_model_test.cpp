@@ -1,5 +1,5 @@
 // Damaged and crafted tree models: each is either loaded or left out as a missing model
-// is, and the scene around it is built and drawn. (The same cases run through the real
+// is, refused by the check meant for its damage, and the scene around it is built and drawn. (The same cases run through the real
 // saver in malformed_data.sh.)
 #include "malformed_models.h"
 #include "scene_fixture.h"
@@ -29,6 +29,14 @@ TEST(MalformedModel, EveryCaseLoadsOrIsLeftOutAndTheSceneStillDraws)
         SCOPED_TRACE(model.name);
         const std::string directory = makeTempDirectory() + "/data";
         ASSERT_TRUE(makeMalformedModelData(model, LUNMERE_MODEL_DIR, directory));
+        // The guard refuses the case for its own reason, not because another check
+        // happens to catch the damage too.
+        std::string bytes;
+        const char* verdict = readCheckedModel((directory + "/models/tree1.x").c_str(), bytes);
+        if (model.outcome != MalformedModel::either) {
+            EXPECT_EQ(std::string(verdict ? verdict : "accepted"),
+                      std::string(model.verdict ? model.verdict : "accepted"));
+        }
 
         NullScene null(directory);
         guardDataFiles(null.device->getFileSystem());   // as the start-up does

@@ -9,6 +9,9 @@ struct MalformedModel {
     enum Outcome { loads, refused, either };
     const char* name;
     Outcome outcome;   // what the saver makes of it: the tree, or no tree as if missing
+    // The loader guard's verdict (readCheckedModel): null when it lets the model through,
+    // else the check that refuses it. Not looked at for `either`.
+    const char* verdict;
     // Puts the case at `path` (the models/tree1.x of a data directory), made from `model`,
     // the text of the generated model.
     void (*make)(const std::string& model, const std::string& path);
