@@ -3,7 +3,7 @@
 // frame, angle, radius, yaw, scale, speed, so one seed always gives one layout.
 #include "scene/scene.h"
 
-#include "scene/data_file.h"
+#include "data/data_file.h"
 
 #include <irrlicht.h>
 

@@ -2,7 +2,7 @@
 // paint, a new paint request on every timer tick, and the release of the device and the
 // sound handles on destroy. Everything else goes on to the shell's default handling.
 #include "scene/scene.h"
-#include "scene/data_file.h"
+#include "data/data_file.h"
 
 #include "audio/ambient_sound.h"
 #include "frame/render_frame.h"

@@ -4,7 +4,8 @@
 #include "malformed_models.h"
 #include "scene_fixture.h"
 
-#include "scene/data_file.h"
+#include "data/data_file.h"
+#include "data/x_model_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Reading a data file whole, and handing a checked model to the engine from memory, so
 // the engine loads exactly the bytes that were checked.
-#include "scene/data_file.h"
+#include "data/data_file.h"
+#include "data/x_model_check.h"
 
 #include <irrlicht.h>
 

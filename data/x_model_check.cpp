@@ -12,7 +12,7 @@
 // - any step where it gives up: it keeps what it parsed so far, half-filled arrays
 //   included, so the file is refused wherever the loader would stop early;
 // - a number or string at the very end, a NUL inside a name, binary and compressed files.
-#include "scene/data_file.h"
+#include "data/x_model_check.h"
 
 #include <irrlicht.h>
 
@@ -267,6 +267,23 @@ private:
     }
     bool closingBrace() { return token() == "}"; }
 
+    // The loader's walk over the children of an object whose head has been read: each
+    // child's name goes to `child`, which reads the rest of it, until the closing brace.
+    // False when the file ends first or a child is refused.
+    template <typename Child>
+    bool children(Child child)
+    {
+        for (;;) {
+            const std::string object = token();
+            if (object.empty())
+                return false;
+            if (object == "}")
+                return true;
+            if (!child(object))
+                return false;
+        }
+    }
+
     bool headOfDataObject(std::string* name = nullptr)
     {
         std::string first = token();
@@ -400,33 +417,30 @@ private:
             return false;
         }
 
-        for (;;) {
-            std::string object = token();
-            if (object.empty())
-                return false;
-            if (object == "}")
-                return true;
-            bool ok;
+        return children([&](const std::string& object) {
             if (object == "Frame")
-                ok = frame(depth + 1);
-            else if (object == "FrameTransformMatrix")
-                ok = headOfDataObject() && matrix() && oneSemicolon() && closingBrace();
-            else if (object == "Mesh")
-                ok = mesh();
-            else
-                ok = unknownObject();
-            if (!ok)
-                return false;
-        }
+                return frame(depth + 1);
+            if (object == "FrameTransformMatrix")
+                return headOfDataObject() && matrix() && oneSemicolon() && closingBrace();
+            if (object == "Mesh")
+                return mesh();
+            return unknownObject();
+        });
     }
 
     bool mesh()
     {
         if (++meshes > maxMeshes)
             return refuse("too many meshes");
-        if (!headOfDataObject())
-            return false;
         MeshCounts m;
+        return headOfDataObject() && meshVertices(m) && meshFaces(m) &&
+               children([&](const std::string& object) { return meshChild(m, object); }) &&
+               meshIndicesFit(m);
+    }
+
+    // The vertex count and the positions.
+    bool meshVertices(MeshCounts& m)
+    {
         if (!readInt(m.vertices))
             return false;
         if (static_cast<u64>(m.vertices) * 3 > left())
@@ -434,7 +448,12 @@ private:
         if (!readFloats(static_cast<u64>(m.vertices) * 3) || !twoSemicolons())
             return false;
         m.vertexInFace.assign(m.vertices, false);
+        return true;
+    }
 
+    // The faces: their count, corner counts and vertex indices.
+    bool meshFaces(MeshCounts& m)
+    {
         u32 faces = 0;
         if (!readInt(faces))
             return false;
@@ -458,39 +477,35 @@ private:
             m.indicesPerFace.push_back(static_cast<unsigned short>((corners - 2) * 3));
             m.indices += (corners - 2) * 3;
         }
-        if (!twoSemicolons())
-            return false;
+        return twoSemicolons();
+    }
 
-        for (;;) {
-            std::string object = token();
-            if (object.empty())
-                return false;
-            if (object == "}")
-                break;
-            bool ok;
-            if (object == "MeshNormals")
-                ok = meshNormals(m);
-            else if (object == "MeshTextureCoords")
-                ok = textureCoords(m);
-            else if (object == "MeshVertexColors")
-                ok = vertexColours(m);
-            else if (object == "MeshMaterialList")
-                ok = materialList(m);
-            else if (object == "DeclData")
-                ok = declData(m);
-            else if (object == "FVFData")
-                ok = fvfData(m);
-            else if (object == "XSkinMeshHeader")
-                ok = headOfDataObject() && readInt() && readInt() && readInt() &&
-                     !token().empty() && closingBrace();
-            else if (object == "SkinWeights")
-                ok = skinWeights(m);
-            else
-                ok = unknownObject();   // VertexDuplicationIndices among them
-            if (!ok)
-                return false;
-        }
+    bool meshChild(MeshCounts& m, const std::string& object)
+    {
+        if (object == "MeshNormals")
+            return meshNormals(m);
+        if (object == "MeshTextureCoords")
+            return textureCoords(m);
+        if (object == "MeshVertexColors")
+            return vertexColours(m);
+        if (object == "MeshMaterialList")
+            return materialList(m);
+        if (object == "DeclData")
+            return declData(m);
+        if (object == "FVFData")
+            return fvfData(m);
+        if (object == "XSkinMeshHeader")
+            return headOfDataObject() && readInt() && readInt() && readInt() &&
+                   !token().empty() && closingBrace();
+        if (object == "SkinWeights")
+            return skinWeights(m);
+        return unknownObject();   // VertexDuplicationIndices among them
+    }
 
+    // What the loader indexes with once the whole mesh is read: the faces' vertices for
+    // the skin weights, the materials for the faces' material indices.
+    bool meshIndicesFit(const MeshCounts& m)
+    {
         // Skin weights are mapped through the faces' vertices; with no face at all the
         // loader reads an empty table.
         if (m.hasWeights && m.indices == 0)
@@ -585,27 +600,21 @@ private:
         if (*p == ';')
             ++p;
 
-        for (;;) {
-            std::string object = token();
-            if (object.empty())
-                return false;
-            if (object == "}")
-                return true;
-            bool ok = true;
+        return children([&](const std::string& object) {
             if (object == "{") {
-                std::string name = token();
+                // A reference to a material defined at the top level.
+                bool ok = true;
+                const std::string name = token();
                 for (const std::string& known : templateMaterials)
                     if (known == name)
                         ok = ok && addMaterial(m);
                 token();
-            } else if (object == "Material") {
-                ok = addMaterial(m) && material();
-            } else if (object != ";") {
-                ok = unknownObject();
+                return ok;
             }
-            if (!ok)
-                return false;
-        }
+            if (object == "Material")
+                return addMaterial(m) && material();
+            return object == ";" || unknownObject();
+        });
     }
 
     bool addMaterial(MeshCounts& m)
@@ -619,25 +628,16 @@ private:
         if (!headOfDataObject() || !rgba() || !oneSemicolon() || !readFloat() || !rgb() ||
             !oneSemicolon() || !rgb() || !oneSemicolon())
             return false;
-        for (;;) {
-            std::string object = token();
-            if (object.empty())
-                return false;
-            if (object == "}")
-                return true;
-            bool ok;
-            if (equalsIgnoringCase(object, "TextureFilename") ||
-                equalsIgnoringCase(object, "NormalmapFilename")) {
-                std::string name;
-                ok = headOfDataObject() && quotedString(name) &&
-                     (isPlainFileName(name) || refuse("a texture name that is not a plain file name")) &&
-                     closingBrace();
-            } else {
-                ok = unknownObject();
-            }
-            if (!ok)
-                return false;
-        }
+        return children([&](const std::string& object) {
+            if (!equalsIgnoringCase(object, "TextureFilename") &&
+                !equalsIgnoringCase(object, "NormalmapFilename"))
+                return unknownObject();
+            std::string name;
+            return headOfDataObject() && quotedString(name) &&
+                   (isPlainFileName(name) ||
+                    refuse("a texture name that is not a plain file name")) &&
+                   closingBrace();
+        });
     }
 
     bool skinWeights(MeshCounts& m)
@@ -738,15 +738,9 @@ private:
         std::string name;
         if (!headOfDataObject(&name))
             return false;
-        for (;;) {
-            std::string object = token();
-            if (object.empty())
-                return false;
-            if (object == "}")
-                return true;
-            if (!(object == "Animation" ? animation() : unknownObject()))
-                return false;
-        }
+        return children([&](const std::string& object) {
+            return object == "Animation" ? animation() : unknownObject();
+        });
     }
 
     bool animation()
@@ -754,25 +748,16 @@ private:
         if (!headOfDataObject())
             return false;
         std::string frameName;
-        for (;;) {
-            std::string object = token();
-            if (object.empty())
-                return false;
-            if (object == "}")
-                break;
-            bool ok;
-            if (object == "AnimationKey") {
-                ok = animationKey();
-            } else if (object == "{") {
+        const bool read = children([&](const std::string& object) {
+            if (object == "AnimationKey")
+                return animationKey();
+            if (object == "{") {
                 frameName = token();
-                ok = closingBrace();
-            } else {
-                ok = unknownObject();   // AnimationOptions among them
+                return closingBrace();
             }
-            if (!ok)
-                return false;
-        }
-        return frameName.empty() || useOrAddJoint(frameName);
+            return unknownObject();   // AnimationOptions among them
+        });
+        return read && (frameName.empty() || useOrAddJoint(frameName));
     }
 
     bool animationKey()
