@@ -1,7 +1,7 @@
 // SetCursor: Win32 sets one cursor for the whole thread; on X11 a cursor belongs to a
 // window, so a hidden cursor is a blank cursor defined on each of our windows (and used for
 // our pointer grab, which otherwise shows the window's cursor anyway).
-#include "platform/x11/input_watch.h"
+#include "platform/x11/x11_internal.h"
 
 #include <algorithm>
 #include <vector>

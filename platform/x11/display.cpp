@@ -1,7 +1,6 @@
 // The process's X connection, our X error handler and the display-wide queries
 // (virtual screen, pointer position).
-#include "platform/x11/x11_core.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_internal.h"
 
 #include <X11/extensions/Xrandr.h>
 

@@ -11,7 +11,7 @@
 #include <X11/extensions/dpms.h>
 #undef BOOL
 
-#include "platform/x11/input_watch.h"
+#include "platform/x11/x11_internal.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 // GDI text over Xlib: a device context is a GC on a window (or the root window for
 // GetDC(NULL)) plus the text state GDI keeps; TextOutA draws with the core font.
-#include "platform/x11/x11_core.h"
+#include "platform/x11/x11_internal.h"
 
 #include <GL/glx.h>
 

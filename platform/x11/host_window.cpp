@@ -1,7 +1,7 @@
 // Windows of other programs that hold one of ours: the desktop (the root window), a
 // preview pane, a screen-saver framework's window. Our child keeps the size of its host,
 // so a host that is resized (or a root window whose screen changes) stays filled.
-#include "platform/x11/x11_core.h"
+#include "platform/x11/x11_internal.h"
 
 namespace x11 {
 

@@ -1,6 +1,6 @@
 // Keyboard, pointer and focus events of our windows, turned into the Win32 input messages,
 // and the keyboard and pointer grabs of a full-screen window.
-#include "platform/x11/input_watch.h"
+#include "platform/x11/x11_internal.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>

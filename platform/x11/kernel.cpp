@@ -1,7 +1,6 @@
 // Process, paths, time, libraries, registry and the other kernel services, as the Win32
 // calls behave where the saver relies on them.
-#include "platform/x11/x11_core.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_internal.h"
 
 #include <cstdio>
 #include <cstring>

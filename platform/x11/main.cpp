@@ -1,6 +1,6 @@
 // The process entry: what the Windows run-time does before it calls WinMain.
 #include "platform/win32.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_internal.h"
 
 #include <malloc.h>
 

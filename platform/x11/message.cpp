@@ -3,7 +3,7 @@
 // WM_PAINT for a window whose update flag is set, and WM_TIMER last (one flag per timer,
 // never queued copies). GetMessageA blocks in poll() on the X connection, the system-watch
 // descriptor and the nearest deadline; it never spins. One GUI thread uses the queue.
-#include "platform/x11/x11_core.h"
+#include "platform/x11/x11_internal.h"
 
 #include <deque>
 #include <vector>

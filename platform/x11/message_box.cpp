@@ -1,7 +1,7 @@
 // MessageBoxA: a small modal X11 dialog with the caption as its title, the text and an OK
 // button. Return, Space, Escape, a click on OK or the window manager's close end it. It
 // waits only for its own events; everything else stays queued for the program's loop.
-#include "platform/x11/x11_core.h"
+#include "platform/x11/x11_internal.h"
 
 #include <X11/keysym.h>
 

@@ -1,7 +1,7 @@
 // Named mutexes, one per name and display: the owner of the X selection of that name holds
 // it. The X server arbitrates between processes, and the ownership ends with the process's
 // connection, so a copy that crashed frees the name too.
-#include "platform/x11/x11_core.h"
+#include "platform/x11/x11_internal.h"
 
 namespace x11 {
 

@@ -4,7 +4,7 @@
 // so that the rate does not drift. Where presents wait for the retrace, or a frame takes a
 // refresh period or longer anyway, paint requests flow as before. Only WM_PAINT waits: the
 // loop retrieves every other message at once while a paint is held.
-#include "platform/x11/x11_core.h"
+#include "platform/x11/x11_internal.h"
 
 #include <time.h>
 

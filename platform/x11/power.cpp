@@ -1,6 +1,6 @@
 // Power status from the kernel's power_supply class, and the power notifications that the
 // system watch posts: a change of the mains state and a resume from suspend.
-#include "platform/x11/input_watch.h"
+#include "platform/x11/x11_internal.h"
 
 #include <dirent.h>
 #include <fcntl.h>

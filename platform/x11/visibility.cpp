@@ -3,7 +3,7 @@
 // changes with their structure events; for ancestors that belong to other programs (a
 // preview's host, a window manager's frame) we take their structure events too. The state
 // is read from the server only when one of those events arrives, never per frame.
-#include "platform/x11/x11_core.h"
+#include "platform/x11/x11_internal.h"
 
 #include <set>
 #include <vector>
@@ -102,7 +102,7 @@ void noteOwnStructureEvent(const XEvent& event)
 
 bool handleForeignStructureEvent(const XEvent& event)
 {
-    if (handleScreenEvent(event))
+    if (handleScreenChangeEvent(event) || handleStackingEvent(event))
         return true;
     Window about = event.xany.window;   // the window the event was selected on
     if (!watchedAncestors.count(about))

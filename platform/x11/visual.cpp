@@ -4,8 +4,7 @@
 // double buffer, no stencil, no alpha, multisampling with the engine's sample count) and
 // take the visual of the first config, falling back as the engine does when multisampling
 // is not available.
-#include "platform/x11/x11_core.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_internal.h"
 
 #include <GL/glx.h>
 

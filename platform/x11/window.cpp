@@ -1,7 +1,7 @@
 // Window classes and windows: creation (WM_CREATE sent inside), destruction (WM_DESTROY),
 // the default procedure, the caption that only WM_SETTEXT may change, and the queries over
 // all top-level windows of the display (ours and other processes').
-#include "platform/x11/x11_core.h"
+#include "platform/x11/x11_internal.h"
 
 #include <X11/Xatom.h>
 
@@ -385,7 +385,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;   // the procedure destroyed it while being created
     letEngineHearStructure(window);
     watchAncestors(*findRecord(window));
-    watchScreenFor(*findRecord(window));
+    watchScreenChanges();
+    watchStackingFor(*findRecord(window));
 
     if (style & WS_VISIBLE) {
         if (isTopmostPopup(style, exStyle))

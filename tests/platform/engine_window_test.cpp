@@ -7,7 +7,6 @@
 #include <irrlicht.h>
 
 #include "platform/x11/x11_internal.h"
-#include "platform/x11/x11_platform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // gtest before Xlib: Xlib defines None and Bool as macros.
 #include <gtest/gtest.h>
 
-#include "platform/x11/input_watch.h"
+#include "platform/x11/x11_internal.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -5,10 +5,9 @@
 // gtest before Xlib: Xlib defines None and Bool as macros.
 #include <gtest/gtest.h>
 
-#include "platform/x11/input_watch.h"
+#include "platform/x11/x11_internal.h"
 #include "tests/platform/system_seam_stub.h"
 
-#include "platform/x11/x11_platform.h"
 
 #include <poll.h>
 #include <spawn.h>

@@ -3,8 +3,7 @@
 // runs as an ordinary WM_CLOSE on the loop's thread. A signal also arms a deadline: when
 // the loop has not taken the close by then (a start-up still running or stuck, a modal
 // box), the process ends there with status 0, as ExitProcess(0) would.
-#include "platform/x11/input_watch.h"
-#include "platform/x11/x11_platform.h"
+#include "platform/x11/x11_internal.h"
 
 #include <atomic>
 #include <errno.h>
