@@ -7,11 +7,7 @@
 irr::SIrrlichtCreationParameters sceneDeviceParameters(HWND window)
 {
     irr::SIrrlichtCreationParameters parameters;
-#ifdef _WIN32
-    parameters.DriverType = irr::video::EDT_DIRECT3D9;
-#else
-    parameters.DriverType = irr::video::EDT_OPENGL;
-#endif
+    chooseSceneDriver(parameters);
     parameters.Bits = 32;
     parameters.Fullscreen = false;
     parameters.Stencilbuffer = false;

@@ -19,6 +19,8 @@ void cutAtLastBackslash(char* path);
 irr::IrrlichtDevice* createSceneDevice(const irr::SIrrlichtCreationParameters& parameters);
 // The device parameters for a device that draws into `window` (null: its own window).
 irr::SIrrlichtCreationParameters sceneDeviceParameters(HWND window);
+// Sets the platform's driver in `parameters` (scene_driver_<platform>.cpp).
+void chooseSceneDriver(irr::SIrrlichtCreationParameters& parameters);
 
 // Sky
 void buildSky();

@@ -97,16 +97,9 @@ int runInHostWindow(const char* idText, const char* source)
 
 } // namespace
 
-// The frameworks that start a saver this way are X11's; on Windows these command lines
-// stay what the screen-saver host's table makes of them.
 bool isHostedCommandLine(LPCSTR tail)
 {
-#ifdef _WIN32
-    (void)tail;
-    return false;
-#else
-    return isRootArgument(tail) || windowIdArgument(tail);
-#endif
+    return platformHasHostedMode() && (isRootArgument(tail) || windowIdArgument(tail));
 }
 
 int runHostedMode(LPCSTR tail)

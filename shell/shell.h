@@ -13,6 +13,9 @@ int runSaverWindow(HWND parent);
 
 // Hosted mode: "-root", "--root", "-window-id <id>", "--window-id <id>"
 bool isHostedCommandLine(LPCSTR tail);
+// The frameworks that start a saver this way are X11's; on Windows these command lines
+// stay what the screen-saver host's table makes of them (hosted_platform_<platform>.cpp).
+bool platformHasHostedMode();
 int runHostedMode(LPCSTR tail);
 
 // Window procedures
