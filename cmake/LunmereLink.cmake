@@ -4,8 +4,9 @@
 # --exclude-libs keeps our rand/srand private: shared libraries (the engine, GL) keep
 # drawing from the C library's generator, never from the saver's.
 function(lunmere_link_saver target platform sound)
-  target_link_libraries(${target} PRIVATE
-    "$<LINK_GROUP:RESCAN,lunmere_shell,lunmere_scene,lunmere_frame,lunmere_audio,${platform},${sound}>"
-    irrlicht_engine)
+  get_property(saver GLOBAL PROPERTY LUNMERE_SAVER_LIBRARIES)
+  list(APPEND saver ${platform} ${sound})
+  list(JOIN saver "," group)
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>" irrlicht_engine)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()

@@ -18,3 +18,24 @@ function(lunmere_folder_sources out)
   endforeach()
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
+
+# Builds the calling folder's sources for this platform as the static library `name`, one
+# of the libraries the saver programs are linked from (lunmere_link_saver).
+function(lunmere_saver_library name)
+  lunmere_folder_sources(sources)
+  add_library(${name} STATIC ${sources})
+  set_property(GLOBAL APPEND PROPERTY LUNMERE_SAVER_LIBRARIES ${name})
+endfunction()
+
+# The saver, the same on every platform: its folders (each one library), the platform
+# layer and the sound library, and the sources of the program itself. The top-level
+# build calls this once the engine's and the codecs' targets are defined.
+set(LUNMERE_SAVER_FOLDERS shell data scene frame audio)
+set(LUNMERE_SAVER_SOURCES ${CMAKE_SOURCE_DIR}/resources/version.cpp)
+macro(lunmere_add_saver_folders)
+  add_subdirectory(platform)
+  add_subdirectory(irrklang)
+  foreach(folder IN LISTS LUNMERE_SAVER_FOLDERS)
+    add_subdirectory(${folder})
+  endforeach()
+endmacro()

@@ -40,18 +40,12 @@ set(LUNMERE_DATA_DIR ${LUNMERE_BIN_DIR}/Lunmere)
 file(MAKE_DIRECTORY ${LUNMERE_DATA_DIR})
 
 include(cmake/LunmereLink.cmake)
-add_subdirectory(platform)
-add_subdirectory(irrklang)
-add_subdirectory(shell)
-add_subdirectory(data)
-add_subdirectory(scene)
-add_subdirectory(frame)
-add_subdirectory(audio)
+lunmere_add_saver_folders()
 
 # The icon comes from the Linux build's generator (tools/icon), in LUNMERE_ICON_DIR.
 set_property(SOURCE resources/lunmere.rc APPEND PROPERTY INCLUDE_DIRECTORIES ${LUNMERE_ICON_DIR})
 set_property(SOURCE resources/lunmere.rc APPEND PROPERTY OBJECT_DEPENDS ${LUNMERE_ICON_DIR}/lunmere.ico)
-add_executable(Lunmere WIN32 resources/version.cpp resources/lunmere.rc)
+add_executable(Lunmere WIN32 ${LUNMERE_SAVER_SOURCES} resources/lunmere.rc)
 set_target_properties(Lunmere PROPERTIES SUFFIX .scr RUNTIME_OUTPUT_DIRECTORY ${LUNMERE_BIN_DIR})
 lunmere_link_saver(Lunmere lunmere_platform_win32 lunmere_irrklang)
 # WinMain lives in the shell's library; the run-time's start-up asks for it only after the
