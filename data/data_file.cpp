@@ -1,6 +1,7 @@
 // Reading a data file whole, and handing a checked model to the engine from memory, so
 // the engine loads exactly the bytes that were checked.
 #include "data/data_file.h"
+#include "data/image_check.h"
 #include "data/x_model_check.h"
 
 #include <irrlicht.h>
@@ -15,10 +16,11 @@ namespace {
 // what a damaged one can make the loader allocate.
 const std::size_t maxModelBytes = 4u << 20;
 // The largest image the saver ships is well under 1 MB.
-const std::size_t maxDataFileBytes = 16u << 20;
+const std::size_t maxImageBytes = 16u << 20;
 
-// An archive in front of the engine's own file opening. Files that do not exist are left
-// to the engine, which reports them missing.
+// An archive in front of the engine's own file opening, which the engine goes through for
+// the images only (the model comes from memory, see loadCheckedModel). Files that do not
+// exist are left to the engine, which reports them missing.
 class GuardedDataFiles : public irr::io::IFileArchive {
 public:
     explicit GuardedDataFiles(irr::io::IFileSystem* fileSystem)
@@ -35,7 +37,7 @@ public:
         if (status.type() == std::filesystem::file_type::not_found)
             return nullptr;
         std::string bytes;
-        if (!readDataFile(filename.c_str(), maxDataFileBytes, bytes))
+        if (readCheckedImage(filename.c_str(), bytes))
             return fileSystem->createMemoryReadFile(&nothing, 0, filename, false);
         irr::c8* copy = new irr::c8[bytes.size()];
         bytes.copy(copy, bytes.size());
@@ -86,6 +88,17 @@ bool readDataFile(const char* path, std::size_t maxBytes, std::string& bytes)
     }
     bytes.resize(got);
     return true;
+}
+
+const char* readCheckedImage(const char* path, std::string& bytes)
+{
+    if (!readDataFile(path, maxImageBytes, bytes))
+        return "not a readable data file";
+    if (const char* refusal = imageRefusal(bytes.data(), bytes.size())) {
+        bytes.clear();
+        return refusal;
+    }
+    return nullptr;
 }
 
 const char* readCheckedModel(const char* path, std::string& bytes)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Damaged data files through the built saver: every damaged or crafted tree model (made
-# by make_malformed_models from the generated one), and two damaged images. For each the
+# by make_malformed_models from the generated one), damaged images, and every crafted image
+# the guard refuses (made by make_crafted_images) as the moon and the sky box. For each the
 # saver must show its window, keep drawing the rest of the scene (the moon above the
 # centre; with an image missing the sky is washed out, so only the end is checked there),
 # end with 0 on SIGTERM, and print no sanitizer report. CASES=REGEX runs only the cases
@@ -8,12 +9,15 @@
 . "$(dirname "$0")/../e2e/lib.sh"
 
 MAKE_MALFORMED_MODELS=${MAKE_MALFORMED_MODELS:?path of make_malformed_models}
+MAKE_CRAFTED_IMAGES=${MAKE_CRAFTED_IMAGES:?path of make_crafted_images}
 MODEL_DIR=${MODEL_DIR:?directory of the generated tree model}
 data=$(cd "$(dirname "$SAVER")" && pwd)/Lunmere
 [ -f "$MODEL_DIR/tree1.x" ] || fail "no tree model in $MODEL_DIR"
 
 "$MAKE_MALFORMED_MODELS" "$MODEL_DIR" "$WORK/cases" >"$WORK/cases.txt" ||
     fail "could not make the damaged models"
+mkdir -p "$WORK/images"
+"$MAKE_CRAFTED_IMAGES" "$WORK/images" >"$WORK/images.txt" || fail "could not make the crafted images"
 
 # make_install NAME : a copy of the saver in $WORK/run/NAME with the real images and sounds;
 # its data directory's models and map folders are left to the caller.
@@ -110,6 +114,19 @@ for image_case in directory truncated pipe; do
     run_case "image_$image_case" "$dir"
     note "image $image_case done"
 done
+
+# Crafted images (sizes that overflow the engine's arithmetic, a BMP under a .png name) in
+# place of the moon and the sky box's sides: refused as missing files, the rest is drawn.
+while read -r name; do
+    [[ crafted_$name =~ $CASES ]] || continue
+    dir=$(make_install "crafted_$name")
+    cp -r "$data/map" "$dir/Lunmere/map"
+    ln -s "$data/models" "$dir/Lunmere/models"
+    cp "$WORK/images/$name.png" "$dir/Lunmere/map/moon1.png"
+    cp "$WORK/images/$name.png" "$dir/Lunmere/map/left.png"
+    run_case "crafted_$name" "$dir"
+    note "crafted image $name done"
+done <"$WORK/images.txt"
 
 if [ ${#failures[@]} -gt 0 ]; then
     printf 'FAIL: %s\n' "${failures[@]}" >&2
