@@ -12,6 +12,8 @@
 // - any step where it gives up: it keeps what it parsed so far, half-filled arrays
 //   included, so the file is refused wherever the loader would stop early;
 // - a number or string at the very end, a NUL inside a name, binary and compressed files.
+// A refused file is refused by the innermost check that failed, and xModelRefusal names
+// it, so that a test can tell which check caught a damaged file.
 #include "data/x_model_check.h"
 
 #include <irrlicht.h>
