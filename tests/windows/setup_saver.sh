@@ -53,10 +53,15 @@ wine reg delete "$DESKTOP_KEY" /v SCRNSAVE.EXE /f >/dev/null 2>&1
 wine "$SETUP" >/dev/null 2>&1 &
 setup_pid=$!
 pids+=("$setup_pid")
-wait_window "Lunmere $VERSION Setup" 90 >/dev/null || fail "no setup window"
+for ((i = 0; i < 900; i++)); do
+    [ -n "$(xdotool search --name "^Lunmere $VERSION Setup" 2>/dev/null)" ] && break
+    sleep 0.1
+done
+[ -n "$(xdotool search --name "^Lunmere $VERSION Setup" 2>/dev/null)" ] || fail "no setup window"
 for ((i = 0; i < 120; i++)); do
     kill -0 "$setup_pid" 2>/dev/null || break
-    xdotool search --name "^Lunmere $VERSION Setup\$" windowactivate --sync key Return 2>/dev/null
+    # No window manager gives it the focus; the title gets the page's name after it.
+    timeout 5 xdotool search --name "^Lunmere $VERSION Setup" windowfocus --sync key Return 2>/dev/null
     sleep 1
 done
 wait_exit "$setup_pid" 10 || fail "the interactive setup did not end after the Finish page"
