@@ -16,7 +16,7 @@ export SETUP=$root/$setup OUT=$root/packaging/windows/setup.png WORK=$work
 
 bash tests/with_xvfb.sh bash -c '
   changed() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d. -f1)" -gt 100 ]; }
-  wine explorer /desktop=setup,560x420 "$SETUP" >/dev/null 2>&1 &
+  wine explorer /desktop=setup,800x600 "$SETUP" >/dev/null 2>&1 &
   for ((i = 0; i < 600; i++)); do
     id=$(xdotool search --name "^setup - Wine desktop\$" 2>/dev/null | head -n 1) && [ -n "$id" ] &&
       import -window "$id" "$WORK/a.png" 2>/dev/null &&
