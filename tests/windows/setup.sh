@@ -54,6 +54,7 @@ check_sky "$WORK/installed.png"
 has_frame_rate_text "$WORK/installed.png" || fail "installed saver: no frame-rate text"
 xdotool key a
 wait_exit "$saver_pid" 30 || fail "a key did not end the installed saver"
+[ "$exit_status" = 0 ] || fail "the installed saver exited with $exit_status after a key"
 wineserver -w
 
 # Again, and over an earlier version (with a damaged saver): one entry, the new files.
