@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows saver: build-win/bin/Lunmere.scr beside its data folder
-# build-win/bin/Lunmere/, and build-win/Lunmere-windows.zip with both. Installs what is
+# build-win/bin/Lunmere/, build-win/Lunmere-windows.zip with both, and the setup program
+# build-win/Lunmere-<version>-setup.exe (tools/make-setup.sh). Installs what is
 # missing (tools/setup.sh, tools/setup-windows.sh); the data files and the icon come from
 # the Linux build's generators (build/).
 set -euo pipefail
@@ -28,4 +29,5 @@ rm -rf build-win/bin/Lunmere
 cp -r build/bin/Lunmere build-win/bin/Lunmere
 rm -f build-win/Lunmere-windows.zip
 (cd build-win/bin && zip -qr ../Lunmere-windows.zip Lunmere.scr Lunmere)
-echo "build-windows: $root/build-win/bin/Lunmere.scr, $root/build-win/Lunmere-windows.zip"
+bash tools/make-setup.sh
+echo "build-windows: $root/build-win/bin/Lunmere.scr, $root/build-win/Lunmere-windows.zip, the setup program"

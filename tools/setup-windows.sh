@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the Windows build needs and builds its third-party libraries for Windows:
-# the mingw-w64 cross compiler (posix threads, for std::thread), Wine for the tests, and
-# zlib, libpng, libogg, libvorbis and Irrlicht (Direct3D 9 driver) from Debian's source
-# packages. The system's apt configuration is left alone: the source lists live in a
-# private directory. Each library is built once into a cache outside the work tree, keyed
-# by its Debian version and by the revision of the recipe below, so fresh clones reuse it.
+# the mingw-w64 cross compiler (posix threads, for std::thread), Wine for the tests, NSIS
+# for the setup program, and zlib, libpng, libogg, libvorbis and Irrlicht (Direct3D 9
+# driver) from Debian's source packages. The system's apt configuration is left alone:
+# the source lists live in a private directory. Each library is built once into a cache
+# outside the work tree, keyed by its Debian version and by the revision of the recipe
+# below, so fresh clones reuse it.
 #
 # Prints the library prefixes (one per line) for the CMake configuration.
 set -euo pipefail
@@ -16,7 +17,7 @@ cc=$host-gcc-posix
 cxx=$host-g++-posix
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          wine wine64 zip xvfb x11-utils xdotool imagemagick)
+          wine wine64 zip nsis xvfb x11-utils xdotool imagemagick)
 
 install_packages() {
   local missing=()

@@ -21,18 +21,11 @@ end_with_key() {
     [ "$exit_status" = 0 ] || fail "exit status $exit_status after a key"
 }
 
-brightness() { mean_brightness "$@" | cut -d. -f1; }
-
 run_and_shot "$SCR" "$WORK/full.png"
 read -r w h < <(xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
 [ "$w $h" = "1280 720" ] || fail "saver window is ${w}x${h}, not the whole screen"
 
-moon=$(brightness "$WORK/full.png" 30x30+623+242)
-sky=$(brightness "$WORK/full.png" 30x30+1000+100)
-[ $((moon - sky)) -gt 80 ] || fail "no moon above the centre (moon $moon, sky $sky)"
-read -r high low < <(convert "$WORK/full.png" -crop 1280x300+0+300 +repage -colorspace Gray \
-    -scale '16x4!' -format '%[fx:round(maxima*255)] %[fx:round(minima*255)]' info:)
-[ $((high - low)) -gt 15 ] || fail "no clouds across the sky (blocks $low..$high)"
+check_sky "$WORK/full.png"
 
 # The frame-rate text: white at the top left, starting with the driver's name in the
 # engine's built-in font, pixel for pixel as in a frame seen once (fixtures/).

@@ -38,3 +38,15 @@ wait_frame() {
     done
     return 1
 }
+
+# check_sky PNG : the full-screen picture shows the moon above the centre and clouds
+# across the sky.
+check_sky() {
+    local moon sky high low
+    moon=$(mean_brightness "$1" 30x30+623+242 | cut -d. -f1)
+    sky=$(mean_brightness "$1" 30x30+1000+100 | cut -d. -f1)
+    [ $((moon - sky)) -gt 80 ] || fail "no moon above the centre (moon $moon, sky $sky)"
+    read -r high low < <(convert "$1" -crop 1280x300+0+300 +repage -colorspace Gray \
+        -scale '16x4!' -format '%[fx:round(maxima*255)] %[fx:round(minima*255)]' info:)
+    [ $((high - low)) -gt 15 ] || fail "no clouds across the sky (blocks $low..$high)"
+}
