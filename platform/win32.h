@@ -24,6 +24,11 @@
 // Returns FALSE when body finished. Only the calling thread is guarded: other threads'
 // faults go to the system as before.
 BOOL RunGuarded(void (*body)(void* context), void* context);
+
+// Ends the calling thread's message loop (WM_QUIT with code 0) once the parent window is
+// gone, however it went: destroyed, or its process ended without destroying it. FALSE
+// when no watch could be started.
+BOOL WatchParentWindow(HWND parent);
 #else
 
 // ---------------------------------------------------------------------------------------
