@@ -50,8 +50,17 @@ bool hasDefaultOutput()
 
 } // namespace
 
+typedef HRESULT(WINAPI* DecrementMtaUsageFn)(CO_MTA_USAGE_COOKIE);
+
+struct MtaUsageFns {
+    HRESULT(WINAPI* increment)(CO_MTA_USAGE_COOKIE*);
+    DecrementMtaUsageFn decrement;
+};
+
 struct Device {
     HMODULE library = nullptr;
+    CO_MTA_USAGE_COOKIE apartment = nullptr;   // keeps the multithreaded apartment up
+    DecrementMtaUsageFn releaseApartment = nullptr;
     IXAudio2* engine = nullptr;
     IXAudio2MasteringVoice* master = nullptr;
     UINT32 outputChannels = 2;
@@ -169,29 +178,39 @@ void submitClip(Voice* voice)
 
 } // namespace
 
-Device* openDevice(const char* deviceId)
+namespace {
+
+typedef HRESULT(WINAPI* IncrementMtaUsageFn)(CO_MTA_USAGE_COOKIE*);
+
+// ole32's apartment usage count, looked up: Windows 7 has none.
+MtaUsageFns findMtaUsage()
 {
-    if (deviceId && *deviceId)
-        return nullptr;   // only the system's default output is offered
-    HMODULE library = LoadLibraryA("xaudio2_9.dll");
-    if (!library)
-        return nullptr;
+    HMODULE ole = GetModuleHandleA("ole32.dll");
+    MtaUsageFns usage = {nullptr, nullptr};
+    if (!ole)
+        return usage;
+    usage.increment = reinterpret_cast<IncrementMtaUsageFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ole, "CoIncrementMTAUsage")));
+    usage.decrement = reinterpret_cast<DecrementMtaUsageFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ole, "CoDecrementMTAUsage")));
+    if (!usage.increment || !usage.decrement)
+        usage = {nullptr, nullptr};
+    return usage;
+}
+
+// Opens the engine and its mastering voice on the default output; COM is up.
+Device* openEngine(HMODULE library)
+{
     auto create = reinterpret_cast<XAudio2CreateFn>(
         reinterpret_cast<void (*)()>(GetProcAddress(library, "XAudio2Create")));
-    // XAudio2 wants COM on the thread that makes the engine; a thread that already has it
-    // keeps its own model.
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (!create || !hasDefaultOutput()) {
-        FreeLibrary(library);
+    if (!create || !hasDefaultOutput())
         return nullptr;
-    }
     Device* device = new Device;
     device->library = library;
     if (FAILED(create(&device->engine, 0, XAUDIO2_DEFAULT_PROCESSOR)) ||
         FAILED(device->engine->CreateMasteringVoice(&device->master))) {
         if (device->engine)
             device->engine->Release();
-        FreeLibrary(library);
         delete device;
         return nullptr;
     }
@@ -202,12 +221,47 @@ Device* openDevice(const char* deviceId)
     return device;
 }
 
+} // namespace
+
+Device* openDevice(const char* deviceId)
+{
+    if (deviceId && *deviceId)
+        return nullptr;   // only the system's default output is offered
+    HMODULE library = LoadLibraryA("xaudio2_9.dll");
+    if (!library)
+        return nullptr;
+    // XAudio2 and the endpoint enumerator want COM on the thread that opens them; a thread
+    // that already has it keeps its own model. The opening thread may end right after, so
+    // it leaves COM again here, and the engine's audio objects, which live in the
+    // multithreaded apartment, keep that apartment up with a usage count of their own
+    // until closeDevice (Windows 8 and later; XAudio2 2.9 needs Windows 10).
+    CO_MTA_USAGE_COOKIE apartment = nullptr;
+    const MtaUsageFns usage = findMtaUsage();
+    if (usage.increment && FAILED(usage.increment(&apartment)))
+        apartment = nullptr;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    Device* device = openEngine(library);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    if (!device) {
+        if (apartment)
+            usage.decrement(apartment);
+        FreeLibrary(library);
+        return nullptr;
+    }
+    device->apartment = apartment;
+    device->releaseApartment = usage.decrement;
+    return device;
+}
+
 void closeDevice(Device* device)
 {
     device->master->DestroyVoice();
     device->engine->UnregisterForCallbacks(&device->watch);
     device->engine->Release();
     FreeLibrary(device->library);
+    if (device->apartment)
+        device->releaseApartment(device->apartment);
     delete device;
 }
 
