@@ -1,14 +1,17 @@
 // The output back end on XAudio2 2.9, which every Windows 10/11 has: xaudio2_9.dll is
 // loaded at run time (no import), one mastering voice is the device, a source voice per
-// voice. XAudio2 has no 3D of its own (X3DAudio is a helper library), so the positional
-// mix is computed here: inverse distance clamped at the minimum distance, rolloff 1, and a
-// constant-power left/right pan from the listener's right-hand direction.
+// voice. XAudio2 has no 3D of its own, so the positional mix is computed here as OpenAL
+// Soft computes it on Linux (speaker_pan.cpp), for the speakers the mastering voice has:
+// inverse distance clamped at the minimum distance, rolloff 1, and OpenAL Soft's panning.
+// The mix is worked out in a matrix the device keeps, so moving a voice allocates nothing.
 #include "irrklang/sound_backend.h"
+#include "irrklang/speaker_pan.h"
 
 #include <windows.h>
 #include <mmdeviceapi.h>
 #include <xaudio2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -64,9 +67,13 @@ struct Device {
     IXAudio2* engine = nullptr;
     IXAudio2MasteringVoice* master = nullptr;
     UINT32 outputChannels = 2;
+    SpeakerLayout speakers;
+    std::vector<float> matrix;   // outputChannels x 2 levels, filled for one voice at a time
     EngineWatch watch;
     Vector listener = {0, 0, 0};
-    Vector right = {1, 0, 0};   // the listener's right hand: forward x up
+    Vector right = {1, 0, 0};    // the listener's right hand: forward x up
+    Vector up = {0, 1, 0};
+    Vector forward = {0, 0, -1};
     std::vector<Voice*> voices;
 };
 
@@ -106,14 +113,17 @@ Vector normalised(Vector v)
     return length > 0 ? Vector{v.x / length, v.y / length, v.z / length} : Vector{1, 0, 0};
 }
 
-// The levels into the output's front left and front right for the voice's channels:
-// matrix[output * channels + input].
+// The levels from the voice's channels into the output's: matrix[output * inputs + input].
+// A positional mono voice is panned onto the speakers; any other voice plays its channels
+// on the front pair (mono on both), attenuated by distance when positional.
 void applyMix(Device* device, Voice* voice)
 {
     const UINT32 outputs = device->outputChannels;
     const int inputs = voice->channels;
-    std::vector<float> matrix(static_cast<size_t>(outputs) * inputs, 0.0f);
-    float left = 1.0f, right = 1.0f, gain = 1.0f;
+    float* matrix = device->matrix.data();
+    std::fill(device->matrix.begin(), device->matrix.begin() + outputs * inputs, 0.0f);
+    float gain = 1.0f;
+    float direction[3] = {0, 0, 0};   // right, up, ahead
     if (voice->positional) {
         Vector offset = {voice->position.x - device->listener.x,
                          voice->position.y - device->listener.y,
@@ -121,24 +131,28 @@ void applyMix(Device* device, Voice* voice)
         float distance = std::sqrt(dot(offset, offset));
         float minDistance = voice->minDistance > 0 ? voice->minDistance : 1.0f;
         gain = minDistance / (distance > minDistance ? distance : minDistance);
-        float pan = distance > 0 ? dot(offset, device->right) / distance : 0.0f;   // -1 .. 1
-        float angle = (pan + 1.0f) * 0.25f * 3.14159265f;
-        left = std::cos(angle) * 1.41421356f;
-        right = std::sin(angle) * 1.41421356f;
-        if (left > 1.0f) left = 1.0f;
-        if (right > 1.0f) right = 1.0f;
+        if (distance > 0) {
+            direction[0] = dot(offset, device->right) / distance;
+            direction[1] = dot(offset, device->up) / distance;
+            direction[2] = dot(offset, device->forward) / distance;
+        }
     }
     if (outputs == 1) {
         for (int i = 0; i < inputs; ++i)
             matrix[i] = gain / inputs;
+    } else if (voice->positional && inputs == 1) {
+        float speakers[maxSpeakers];
+        panMono(device->speakers, direction[0], direction[1], direction[2], speakers);
+        for (int o = 0; o < device->speakers.count; ++o)
+            matrix[o] = gain * speakers[o];
     } else if (inputs == 1) {
-        matrix[0] = gain * left;
-        matrix[1] = gain * right;
+        matrix[0] = gain;
+        matrix[1] = gain;
     } else {
-        matrix[0 * inputs + 0] = gain * left;
-        matrix[1 * inputs + 1] = gain * right;
+        matrix[0 * inputs + 0] = gain;
+        matrix[1 * inputs + 1] = gain;
     }
-    voice->source->SetOutputMatrix(nullptr, static_cast<UINT32>(inputs), outputs, matrix.data());
+    voice->source->SetOutputMatrix(nullptr, static_cast<UINT32>(inputs), outputs, matrix);
 }
 
 // Lets go of streamed buffers the source has finished with (it plays them in order).
@@ -217,6 +231,10 @@ Device* openEngine(HMODULE library)
     XAUDIO2_VOICE_DETAILS details = {};
     device->master->GetVoiceDetails(&details);
     device->outputChannels = details.InputChannels ? details.InputChannels : 2;
+    DWORD mask = 0;
+    device->master->GetChannelMask(&mask);
+    device->speakers = describeSpeakers(mask, static_cast<int>(device->outputChannels));
+    device->matrix.assign(static_cast<size_t>(device->outputChannels) * 2, 0.0f);
     device->engine->RegisterForCallbacks(&device->watch);
     return device;
 }
@@ -273,7 +291,9 @@ bool deviceConnected(Device* device)
 void setListener(Device* device, Vector position, Vector forward, Vector up, Vector)
 {
     device->listener = position;
-    device->right = normalised(cross(forward, up));
+    device->forward = normalised(forward);
+    device->right = normalised(cross(device->forward, up));
+    device->up = cross(device->right, device->forward);
     for (Voice* voice : device->voices)
         if (voice->positional)
             applyMix(device, voice);
