@@ -44,7 +44,8 @@ lunmere_add_saver_folders()
 
 # The icon comes from the Linux build's generator (tools/icon), in LUNMERE_ICON_DIR.
 set_property(SOURCE resources/lunmere.rc APPEND PROPERTY INCLUDE_DIRECTORIES ${LUNMERE_ICON_DIR})
-set_property(SOURCE resources/lunmere.rc APPEND PROPERTY OBJECT_DEPENDS ${LUNMERE_ICON_DIR}/lunmere.ico)
+set_property(SOURCE resources/lunmere.rc APPEND PROPERTY OBJECT_DEPENDS ${LUNMERE_ICON_DIR}/lunmere.ico
+             ${CMAKE_SOURCE_DIR}/resources/lunmere.manifest)
 add_executable(Lunmere WIN32 ${LUNMERE_SAVER_SOURCES} resources/lunmere.rc)
 set_target_properties(Lunmere PROPERTIES SUFFIX .scr RUNTIME_OUTPUT_DIRECTORY ${LUNMERE_BIN_DIR})
 lunmere_link_saver(Lunmere lunmere_platform_win32 lunmere_irrklang)

@@ -1,14 +1,17 @@
 // The output back end on XAudio2 2.9, which every Windows 10/11 has: xaudio2_9.dll is
 // loaded at run time (no import), one mastering voice is the device, a source voice per
-// voice. XAudio2 has no 3D of its own (X3DAudio is a helper library), so the positional
-// mix is computed here: inverse distance clamped at the minimum distance, rolloff 1, and a
-// constant-power left/right pan from the listener's right-hand direction.
+// voice. XAudio2 has no 3D of its own, so the positional mix is computed here as OpenAL
+// Soft computes it on Linux (speaker_pan.cpp), for the speakers the mastering voice has:
+// inverse distance clamped at the minimum distance, rolloff 1, and OpenAL Soft's panning.
+// The mix is worked out in a matrix the device keeps, so moving a voice allocates nothing.
 #include "irrklang/sound_backend.h"
+#include "irrklang/speaker_pan.h"
 
 #include <windows.h>
 #include <mmdeviceapi.h>
 #include <xaudio2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -50,14 +53,27 @@ bool hasDefaultOutput()
 
 } // namespace
 
+typedef HRESULT(WINAPI* DecrementMtaUsageFn)(CO_MTA_USAGE_COOKIE);
+
+struct MtaUsageFns {
+    HRESULT(WINAPI* increment)(CO_MTA_USAGE_COOKIE*);
+    DecrementMtaUsageFn decrement;
+};
+
 struct Device {
     HMODULE library = nullptr;
+    CO_MTA_USAGE_COOKIE apartment = nullptr;   // keeps the multithreaded apartment up
+    DecrementMtaUsageFn releaseApartment = nullptr;
     IXAudio2* engine = nullptr;
     IXAudio2MasteringVoice* master = nullptr;
     UINT32 outputChannels = 2;
+    SpeakerLayout speakers;
+    std::vector<float> matrix;   // outputChannels x 2 levels, filled for one voice at a time
     EngineWatch watch;
     Vector listener = {0, 0, 0};
-    Vector right = {1, 0, 0};   // the listener's right hand: forward x up
+    Vector right = {1, 0, 0};    // the listener's right hand: forward x up
+    Vector up = {0, 1, 0};
+    Vector forward = {0, 0, -1};
     std::vector<Voice*> voices;
 };
 
@@ -97,14 +113,17 @@ Vector normalised(Vector v)
     return length > 0 ? Vector{v.x / length, v.y / length, v.z / length} : Vector{1, 0, 0};
 }
 
-// The levels into the output's front left and front right for the voice's channels:
-// matrix[output * channels + input].
+// The levels from the voice's channels into the output's: matrix[output * inputs + input].
+// A positional mono voice is panned onto the speakers; any other voice plays its channels
+// on the front pair (mono on both), attenuated by distance when positional.
 void applyMix(Device* device, Voice* voice)
 {
     const UINT32 outputs = device->outputChannels;
     const int inputs = voice->channels;
-    std::vector<float> matrix(static_cast<size_t>(outputs) * inputs, 0.0f);
-    float left = 1.0f, right = 1.0f, gain = 1.0f;
+    float* matrix = device->matrix.data();
+    std::fill(device->matrix.begin(), device->matrix.begin() + outputs * inputs, 0.0f);
+    float gain = 1.0f;
+    float direction[3] = {0, 0, 0};   // right, up, ahead
     if (voice->positional) {
         Vector offset = {voice->position.x - device->listener.x,
                          voice->position.y - device->listener.y,
@@ -112,24 +131,28 @@ void applyMix(Device* device, Voice* voice)
         float distance = std::sqrt(dot(offset, offset));
         float minDistance = voice->minDistance > 0 ? voice->minDistance : 1.0f;
         gain = minDistance / (distance > minDistance ? distance : minDistance);
-        float pan = distance > 0 ? dot(offset, device->right) / distance : 0.0f;   // -1 .. 1
-        float angle = (pan + 1.0f) * 0.25f * 3.14159265f;
-        left = std::cos(angle) * 1.41421356f;
-        right = std::sin(angle) * 1.41421356f;
-        if (left > 1.0f) left = 1.0f;
-        if (right > 1.0f) right = 1.0f;
+        if (distance > 0) {
+            direction[0] = dot(offset, device->right) / distance;
+            direction[1] = dot(offset, device->up) / distance;
+            direction[2] = dot(offset, device->forward) / distance;
+        }
     }
     if (outputs == 1) {
         for (int i = 0; i < inputs; ++i)
             matrix[i] = gain / inputs;
+    } else if (voice->positional && inputs == 1) {
+        float speakers[maxSpeakers];
+        panMono(device->speakers, direction[0], direction[1], direction[2], speakers);
+        for (int o = 0; o < device->speakers.count; ++o)
+            matrix[o] = gain * speakers[o];
     } else if (inputs == 1) {
-        matrix[0] = gain * left;
-        matrix[1] = gain * right;
+        matrix[0] = gain;
+        matrix[1] = gain;
     } else {
-        matrix[0 * inputs + 0] = gain * left;
-        matrix[1 * inputs + 1] = gain * right;
+        matrix[0 * inputs + 0] = gain;
+        matrix[1 * inputs + 1] = gain;
     }
-    voice->source->SetOutputMatrix(nullptr, static_cast<UINT32>(inputs), outputs, matrix.data());
+    voice->source->SetOutputMatrix(nullptr, static_cast<UINT32>(inputs), outputs, matrix);
 }
 
 // Lets go of streamed buffers the source has finished with (it plays them in order).
@@ -169,6 +192,55 @@ void submitClip(Voice* voice)
 
 } // namespace
 
+namespace {
+
+typedef HRESULT(WINAPI* IncrementMtaUsageFn)(CO_MTA_USAGE_COOKIE*);
+
+// ole32's apartment usage count, looked up: Windows 7 has none.
+MtaUsageFns findMtaUsage()
+{
+    HMODULE ole = GetModuleHandleA("ole32.dll");
+    MtaUsageFns usage = {nullptr, nullptr};
+    if (!ole)
+        return usage;
+    usage.increment = reinterpret_cast<IncrementMtaUsageFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ole, "CoIncrementMTAUsage")));
+    usage.decrement = reinterpret_cast<DecrementMtaUsageFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ole, "CoDecrementMTAUsage")));
+    if (!usage.increment || !usage.decrement)
+        usage = {nullptr, nullptr};
+    return usage;
+}
+
+// Opens the engine and its mastering voice on the default output; COM is up.
+Device* openEngine(HMODULE library)
+{
+    auto create = reinterpret_cast<XAudio2CreateFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "XAudio2Create")));
+    if (!create || !hasDefaultOutput())
+        return nullptr;
+    Device* device = new Device;
+    device->library = library;
+    if (FAILED(create(&device->engine, 0, XAUDIO2_DEFAULT_PROCESSOR)) ||
+        FAILED(device->engine->CreateMasteringVoice(&device->master))) {
+        if (device->engine)
+            device->engine->Release();
+        delete device;
+        return nullptr;
+    }
+    XAUDIO2_VOICE_DETAILS details = {};
+    device->master->GetVoiceDetails(&details);
+    device->outputChannels = details.InputChannels ? details.InputChannels : 2;
+    DWORD mask = 0;
+    device->master->GetChannelMask(&mask);
+    device->speakers = describeSpeakers(mask, static_cast<int>(device->outputChannels));
+    device->matrix.assign(static_cast<size_t>(device->outputChannels) * 2, 0.0f);
+    device->engine->RegisterForCallbacks(&device->watch);
+    return device;
+}
+
+} // namespace
+
 Device* openDevice(const char* deviceId)
 {
     if (deviceId && *deviceId)
@@ -176,29 +248,27 @@ Device* openDevice(const char* deviceId)
     HMODULE library = LoadLibraryA("xaudio2_9.dll");
     if (!library)
         return nullptr;
-    auto create = reinterpret_cast<XAudio2CreateFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, "XAudio2Create")));
-    // XAudio2 wants COM on the thread that makes the engine; a thread that already has it
-    // keeps its own model.
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (!create || !hasDefaultOutput()) {
+    // XAudio2 and the endpoint enumerator want COM on the thread that opens them; a thread
+    // that already has it keeps its own model. The opening thread may end right after, so
+    // it leaves COM again here, and the engine's audio objects, which live in the
+    // multithreaded apartment, keep that apartment up with a usage count of their own
+    // until closeDevice (Windows 8 and later; XAudio2 2.9 needs Windows 10).
+    CO_MTA_USAGE_COOKIE apartment = nullptr;
+    const MtaUsageFns usage = findMtaUsage();
+    if (usage.increment && FAILED(usage.increment(&apartment)))
+        apartment = nullptr;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    Device* device = openEngine(library);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    if (!device) {
+        if (apartment)
+            usage.decrement(apartment);
         FreeLibrary(library);
         return nullptr;
     }
-    Device* device = new Device;
-    device->library = library;
-    if (FAILED(create(&device->engine, 0, XAUDIO2_DEFAULT_PROCESSOR)) ||
-        FAILED(device->engine->CreateMasteringVoice(&device->master))) {
-        if (device->engine)
-            device->engine->Release();
-        FreeLibrary(library);
-        delete device;
-        return nullptr;
-    }
-    XAUDIO2_VOICE_DETAILS details = {};
-    device->master->GetVoiceDetails(&details);
-    device->outputChannels = details.InputChannels ? details.InputChannels : 2;
-    device->engine->RegisterForCallbacks(&device->watch);
+    device->apartment = apartment;
+    device->releaseApartment = usage.decrement;
     return device;
 }
 
@@ -208,6 +278,8 @@ void closeDevice(Device* device)
     device->engine->UnregisterForCallbacks(&device->watch);
     device->engine->Release();
     FreeLibrary(device->library);
+    if (device->apartment)
+        device->releaseApartment(device->apartment);
     delete device;
 }
 
@@ -219,7 +291,9 @@ bool deviceConnected(Device* device)
 void setListener(Device* device, Vector position, Vector forward, Vector up, Vector)
 {
     device->listener = position;
-    device->right = normalised(cross(forward, up));
+    device->forward = normalised(forward);
+    device->right = normalised(cross(device->forward, up));
+    device->up = cross(device->right, device->forward);
     for (Voice* voice : device->voices)
         if (voice->positional)
             applyMix(device, voice);

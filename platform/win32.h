@@ -21,8 +21,14 @@
 // Structured-exception guard: runs body(context). A hardware fault inside that no inner
 // handler takes is described to UnhandledExceptionFilter; if that answers
 // EXCEPTION_EXECUTE_HANDLER the guard returns TRUE (the caller's handler then runs).
-// Returns FALSE when body finished.
+// Returns FALSE when body finished. Only the calling thread is guarded: other threads'
+// faults go to the system as before.
 BOOL RunGuarded(void (*body)(void* context), void* context);
+
+// Ends the calling thread's message loop (WM_QUIT with code 0) once the parent window is
+// gone, however it went: destroyed, or its process ended without destroying it. FALSE
+// when no watch could be started.
+BOOL WatchParentWindow(HWND parent);
 #else
 
 // ---------------------------------------------------------------------------------------

@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # Installs what the Windows build needs and builds its third-party libraries for Windows:
 # the mingw-w64 cross compiler (posix threads, for std::thread), Wine for the tests, NSIS
-# for the setup program, and zlib, libpng, libogg, libvorbis and Irrlicht (Direct3D 9
-# driver) from Debian's source packages. The system's apt configuration is left alone:
-# the source lists live in a private directory. Each library is built once into a cache
-# outside the work tree, keyed by its Debian version and by the revision of the recipe
-# below, so fresh clones reuse it.
+# for the setup program, and zlib, libpng, libogg, libvorbis and Irrlicht (Direct3D 9 driver) from Debian's source
+# packages. The system's apt configuration is left alone: the source lists live in a
+# private directory, with bookworm's release, updates and security pockets.
+#
+# tools/windows-libs.lock names the exact source package of each library (version and
+# the SHA-256 of its .dsc, which carries the digests of the tarballs): every machine
+# builds the same bytes, and a security update comes in only through a new lock
+#   tools/setup-windows.sh --update-lock    (writes the newest the archive offers)
+# which is then committed. Each library is built once into a cache outside the work tree,
+# keyed by its version, the recipe below and the cross compiler's version, so fresh
+# clones reuse it.
 #
 # Prints the library prefixes (one per line) for the CMake configuration.
 set -euo pipefail
 
 recipe=1   # raise when a build recipe below changes
 cache=${LUNMERE_WIN_CACHE:-/var/cache/lunmere-win}
+lock_file=$(cd "$(dirname "$0")" && pwd)/windows-libs.lock
+libraries=(zlib libpng1.6 libogg libvorbis irrlicht)
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
 cxx=$host-g++-posix
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          wine wine64 zip nsis xvfb x11-utils xdotool imagemagick)
+          wine wine64 zip nsis xvfb x11-utils xdotool imagemagick libxml2-utils)
 
 install_packages() {
   local missing=()
@@ -33,36 +41,131 @@ install_packages() {
 }
 
 # apt with a private deb-src list, private package lists and a private download cache.
-apt_options() {
-  echo -o Dir::Etc::SourceList="$cache/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent \
-       -o Dir::State::Lists="$cache/apt/lists" -o Dir::Cache="$cache/apt/cache" \
-       -o APT::Sandbox::User=root
-}
-apt_private() {
-  apt-get -o Dir::Etc::SourceList="$cache/apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent \
-          -o Dir::State::Lists="$cache/apt/lists" -o Dir::Cache="$cache/apt/cache" \
-          -o APT::Sandbox::User=root "$@"
-}
+apt_dir=$cache/apt-bookworm
+apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+             -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+             -o APT::Sandbox::User=root)
+apt_private() { apt-get "${apt_options[@]}" "$@"; }
 
 prepare_private_apt() {
-  mkdir -p "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial"
-  echo "deb-src http://deb.debian.org/debian bookworm main" >"$cache/apt/sources.list"
-  if ! ls "$cache/apt/lists/"*Sources >/dev/null 2>&1; then
-    apt_private -qq update >&2
-  fi
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  cat >"$apt_dir/sources.list" <<LIST
+deb-src http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian bookworm-updates main
+deb-src http://deb.debian.org/debian-security bookworm-security main
+LIST
+  ls "$apt_dir/lists/"*Sources* >/dev/null 2>&1 || apt_private -qq update >&2
 }
 
-source_version() {
-  # shellcheck disable=SC2046
-  apt-cache $(apt_options) showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1
+# The versions of a source package the lists offer, newest first.
+offered_versions() {
+  apt-cache "${apt_options[@]}" showsrc --only-source "$1" 2>/dev/null |
+    sed -n 's/^Version: //p' | sort -Vr -u
 }
 
-# Unpacks the Debian source package (patches applied) into $work/<pkg>; prints the folder.
+# True when the source package version can be fetched (a mirror may list a version whose
+# files it does not carry).
+fetchable() {
+  local work status=0
+  work=$(mktemp -d "${TMPDIR:-/tmp}/lunmere-win-fetch.XXXXXX")
+  (cd "$work" && apt_private -qq source --download-only "$1=$2" >/dev/null 2>&1) || status=1
+  rm -rf "$work"
+  return $status
+}
+
+# The SHA-256 of a source package version's .dsc as the (signed) lists give it; empty when
+# the lists do not have that version.
+listed_dsc_digest() {
+  apt-cache "${apt_options[@]}" showsrc --only-source "$1" 2>/dev/null |
+    awk -v version="$2" '
+      /^Package: / { in_version = 0 }
+      $1 == "Version:" { in_version = ($2 == version) }
+      $1 == "Checksums-Sha256:" { sums = 1; next }
+      /^[^ ]/ { sums = 0 }
+      in_version && sums && $3 ~ /\.dsc$/ { print $1; exit }'
+}
+
+# Reads the lock into versions[] and digests[].
+read_lock() {
+  [ -f "$lock_file" ] || { echo "setup-windows: no $lock_file (run with --update-lock)" >&2; exit 1; }
+  local package version digest
+  while read -r package version digest; do
+    case $package in ''|'#'*) continue ;; esac
+    versions[$package]=$version
+    digests[$package]=$digest
+  done <"$lock_file"
+  for package in "${libraries[@]}"; do
+    [ -n "${versions[$package]:-}" ] || { echo "setup-windows: $package is not in $lock_file" >&2; exit 1; }
+  done
+}
+
+# Writes the lock with the newest version of each library the archive offers and serves.
+update_lock() {
+  apt_private -qq update >&2
+  local package version digest chosen
+  {
+    echo "# The Windows build's third-party sources (tools/setup-windows.sh --update-lock):"
+    echo "# source package, Debian version, SHA-256 of its .dsc."
+    for package in "${libraries[@]}"; do
+      chosen=""
+      for version in $(offered_versions "$package"); do
+        if fetchable "$package" "$version"; then
+          chosen=$version
+          break
+        fi
+        echo "setup-windows: $package $version is listed but its source cannot be fetched" >&2
+      done
+      digest=$(listed_dsc_digest "$package" "$chosen")
+      [ -n "$chosen" ] && [ -n "$digest" ] || { echo "setup-windows: no source package $package" >&2; exit 1; }
+      echo "$package $chosen $digest"
+    done
+  } >"$lock_file.new"
+  mv "$lock_file.new" "$lock_file"
+  echo "setup-windows: wrote $lock_file" >&2
+}
+
+# Checks that the lists offer each locked version with the locked digest; reads the lists
+# again once when they do not (they may predate the lock).
+check_lock_against_lists() {
+  local package refreshed=0
+  for package in "${libraries[@]}"; do
+    local listed
+    listed=$(listed_dsc_digest "$package" "${versions[$package]}")
+    if [ -z "$listed" ] && [ $refreshed = 0 ]; then
+      apt_private -qq update >&2
+      refreshed=1
+      listed=$(listed_dsc_digest "$package" "${versions[$package]}")
+    fi
+    if [ -z "$listed" ]; then
+      echo "setup-windows: the archive no longer offers $package ${versions[$package]} (a newer" \
+           "security update replaced it?): run tools/setup-windows.sh --update-lock and commit" \
+           "the lock" >&2
+      exit 1
+    fi
+    if [ "$listed" != "${digests[$package]}" ]; then
+      echo "setup-windows: $package ${versions[$package]} in the archive is not the locked" \
+           "source (.dsc $listed, locked ${digests[$package]})" >&2
+      exit 1
+    fi
+  done
+}
+
+# Unpacks the locked source package (patches applied) into $work/<pkg>; prints the folder.
 unpack_source() {
   local package=$1 work=$2
   mkdir -p "$work/dl"
-  (cd "$work/dl" && apt_private -qq source --download-only "$package" >&2)
-  (cd "$work" && dpkg-source -x dl/*.dsc "$package" >&2)
+  if ! (cd "$work/dl" && apt_private -qq source --download-only "$package=${versions[$package]}" >&2); then
+    echo "setup-windows: cannot fetch $package ${versions[$package]}" >&2
+    return 1
+  fi
+  local dsc
+  dsc=$(ls "$work"/dl/*.dsc)
+  if [ "$(sha256sum "$dsc" | cut -d' ' -f1)" != "${digests[$package]}" ]; then
+    echo "setup-windows: $(basename "$dsc") is not the locked source" >&2
+    return 1
+  fi
+  # dpkg-source checks the tarballs against the digests in the .dsc.
+  (cd "$work" && dpkg-source -x "$dsc" "$package" >&2)
   echo "$work/$package"
 }
 
@@ -139,8 +242,12 @@ build_irrlicht() {
   cp "$source"/include/*.h "$prefix/include/"
 }
 
-declare -A versions
-key() { local v=${versions[$1]}; echo "$1-${v//:/_}-r$recipe"; }
+declare -A versions digests
+compiler=""
+key() {
+  local v=${versions[$1]}
+  echo "$1-${v//:/_}-r$recipe-gcc${compiler//:/_}"
+}
 
 build_cached() {
   local package=$1 builder=$2
@@ -164,10 +271,15 @@ build_cached() {
 install_packages
 mkdir -p "$cache"
 prepare_private_apt
-for package in zlib libpng1.6 libogg libvorbis irrlicht; do
-  versions[$package]=$(source_version "$package")
-  [ -n "${versions[$package]}" ] || { echo "setup-windows: no source package $package" >&2; exit 1; }
-done
+if [ "${1:-}" = "--update-lock" ]; then
+  update_lock
+  exit 0
+fi
+read_lock
+check_lock_against_lists
+# The compiler's Debian version: a new build of it (a security fix in its run-time, say)
+# builds the libraries again.
+compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix)
 build_cached zlib build_zlib
 build_cached libpng1.6 build_libpng
 build_cached libogg build_libogg

@@ -3,12 +3,20 @@
 // would), asks the system's UnhandledExceptionFilter, and when that answers
 // EXCEPTION_EXECUTE_HANDLER resumes the faulting thread in a function that jumps back to
 // the guard's start.
+//
+// The top-level filter is process-wide and sees every thread's faults, but the jump
+// buffer lives on the guarding thread's stack frames: only that thread's faults may come
+// back to it. Faults of any other thread (the sound worker, a driver's thread) go on to
+// the filter that was there before, as if there were no guard. One thread guards at a
+// time.
 #include "platform/win32.h"
+
+#include <atomic>
 
 namespace {
 
 void* guardPoint[5];   // __builtin_setjmp's buffer
-bool guarding = false;
+std::atomic<DWORD> guardThread{0};   // the thread inside RunGuarded, 0 when none
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 
 bool isHardwareFault(DWORD code)
@@ -24,9 +32,15 @@ bool isHardwareFault(DWORD code)
     __builtin_longjmp(guardPoint, 1);
 }
 
+bool isGuardedFault(const EXCEPTION_POINTERS* info)
+{
+    return guardThread.load() == GetCurrentThreadId() &&
+           isHardwareFault(info->ExceptionRecord->ExceptionCode);
+}
+
 LONG WINAPI guardFilter(EXCEPTION_POINTERS* info)
 {
-    if (!guarding || !isHardwareFault(info->ExceptionRecord->ExceptionCode))
+    if (!isGuardedFault(info))
         return previousFilter ? previousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
     // The system's own filter, without this one installed (it would call us again).
     SetUnhandledExceptionFilter(previousFilter);
@@ -43,7 +57,7 @@ LONG WINAPI guardFilter(EXCEPTION_POINTERS* info)
 
 void endGuard()
 {
-    guarding = false;
+    guardThread.store(0);
     SetUnhandledExceptionFilter(previousFilter);
 }
 
@@ -52,7 +66,7 @@ void endGuard()
 BOOL RunGuarded(void (*body)(void* context), void* context)
 {
     previousFilter = SetUnhandledExceptionFilter(guardFilter);
-    guarding = true;
+    guardThread.store(GetCurrentThreadId());
     if (__builtin_setjmp(guardPoint)) {
         endGuard();
         return TRUE;

@@ -3,8 +3,9 @@
 //                                (TO past the end, or "end": to the end of the file)
 //   wave_level --onset FILE LEVEL  first time in seconds at which a 50 ms window's RMS
 //                                passes LEVEL, or -1 when none does
-//   wave_level --raw-stereo FILE RATE FROM  RMS of the left and of the right channel of raw
-//                                16-bit little-endian stereo at RATE, from FROM seconds on
+//   wave_level --raw-stereo FILE RATE FROM [TO]  RMS of the left and of the right channel
+//                                of raw 16-bit little-endian stereo at RATE, from FROM
+//                                seconds on (to TO seconds; past the end counts as silence)
 // OpenAL Soft's wave output is never closed by the saver, so the header's sizes may be
 // unset: the chunks are read leniently and the data runs to the end of the file.
 #include <algorithm>
@@ -92,32 +93,37 @@ bool readRawStereo(const char* path, unsigned rate, Wave& wave)
     return rate > 0;
 }
 
-// RMS of one channel of the interleaved samples from FIRST (a sample index) on.
-double channelRms(const Wave& wave, unsigned channel, size_t first)
+// RMS of one channel of the interleaved samples from FIRST to LAST (sample indexes; LAST
+// 0 for the end). Samples past the end of the file count as silence, so that two
+// recordings of one sound compare over the same span however long each ran.
+double channelRms(const Wave& wave, unsigned channel, size_t first, size_t last = 0)
 {
+    const size_t end = last ? last : wave.samples.size();
     double sum = 0.0;
     size_t count = 0;
-    for (size_t i = first + channel; i < wave.samples.size(); i += wave.channels, ++count)
-        sum += double(wave.samples[i]) * wave.samples[i];
+    for (size_t i = first + channel; i < end; i += wave.channels, ++count)
+        if (i < wave.samples.size())
+            sum += double(wave.samples[i]) * wave.samples[i];
     return count ? std::sqrt(sum / double(count)) / 32768.0 : 0.0;
 }
 
 int main(int argc, char** argv)
 {
     Wave wave;
-    if (argc == 5 && std::strcmp(argv[1], "--raw-stereo") == 0) {
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--raw-stereo") == 0) {
         if (!readRawStereo(argv[2], unsigned(std::atoi(argv[3])), wave)) {
             std::fprintf(stderr, "wave_level: cannot read %s\n", argv[2]);
             return 1;
         }
         size_t first = sampleAt(wave, std::atof(argv[4]));
-        std::printf("%.5f %.5f\n", channelRms(wave, 0, first), channelRms(wave, 1, first));
+        size_t last = argc == 6 ? sampleAt(wave, std::atof(argv[5])) : 0;
+        std::printf("%.5f %.5f\n", channelRms(wave, 0, first, last), channelRms(wave, 1, first, last));
         return 0;
     }
     bool onset = argc == 4 && std::strcmp(argv[1], "--onset") == 0;
     if (argc != 4) {
         std::fprintf(stderr, "usage: wave_level FILE FROM TO | wave_level --onset FILE LEVEL | "
-                             "wave_level --raw-stereo FILE RATE FROM\n");
+                             "wave_level --raw-stereo FILE RATE FROM [TO]\n");
         return 2;
     }
     const char* path = onset ? argv[2] : argv[1];

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Lunmere.scr starts on a clean Windows: it imports only system DLLs (no D3DX, no MinGW
-# run-time, no OpenAL). The Screen Saver Settings dialog lists it as "Lunmere" (string 1);
-# it has its icon and version. The run-time's rand is Microsoft's (srand(1): 41 18467 6334).
+# run-time, no OpenAL). It has its icon, its version and its manifest (per-monitor DPI
+# awareness, the Windows versions it was made for) and no string table (the Screen Saver
+# Settings dialog lists it by its file name). The run-time's rand is Microsoft's (srand(1):
+# 41 18467 6334).
 . "$(dirname "$0")/lib.sh"
 
 # DLLs that every Windows 10/11 has.
@@ -16,9 +18,24 @@ done
 
 wine "$PROGRAMS/probe.exe" resources "$(winepath -w "$SCR" 2>/dev/null)" >"$WORK/res.txt" 2>/dev/null
 tr -d '\r' <"$WORK/res.txt" >"$WORK/res"
-grep -qx "name: Lunmere" "$WORK/res" || fail "string 1 is not Lunmere: $(cat "$WORK/res")"
+grep -qx "string tables: 0" "$WORK/res" || fail "the saver has a string table: $(cat "$WORK/res")"
 grep -qx "icon 108: yes" "$WORK/res" || fail "no icon group 108"
 grep -qx "version: 1.0.0" "$WORK/res" || fail "no version information: $(cat "$WORK/res")"
+
+# The manifest as built in (the probe's standard output turns line ends into CR LF).
+wine "$PROGRAMS/probe.exe" manifest "$(winepath -w "$SCR" 2>/dev/null)" 2>/dev/null | tr -d '\r' >"$WORK/manifest.xml"
+cmp -s "$WORK/manifest.xml" "$(dirname "$0")/../../resources/lunmere.manifest" ||
+    fail "the built-in manifest is not resources/lunmere.manifest: $(head -c 300 "$WORK/manifest.xml")"
+# manifest_value NAME : the text of the manifest's element NAME (namespaces aside)
+manifest_value() { xmllint --xpath "string(//*[local-name()='$1'])" "$WORK/manifest.xml"; }
+[ "$(manifest_value dpiAwareness)" = "PerMonitorV2, PerMonitor" ] || fail "dpiAwareness: $(manifest_value dpiAwareness)"
+[ "$(manifest_value dpiAware)" = "true/pm" ] || fail "dpiAware: $(manifest_value dpiAware)"
+# Windows 7, 8, 8.1 and 10/11.
+for id in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+          1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+    [ "$(xmllint --xpath "count(//*[local-name()='supportedOS'][@Id='{$id}'])" "$WORK/manifest.xml")" = 1 ] ||
+        fail "the manifest does not list the Windows version {$id}"
+done
 
 numbers=$(wine "$PROGRAMS/probe.exe" rand 2>/dev/null | tr -d '\r')
 [ "$numbers" = "41 18467 6334" ] || fail "rand after srand(1) gave $numbers"

@@ -3,7 +3,7 @@
 # minute, so it is made once per Wine version outside the work tree and reused; the tests
 # that use it take turns (ctest resource lock).
 set -euo pipefail
-recipe=2   # raise when the prefix's set-up below changes
+recipe=4   # raise when the prefix's set-up below changes
 cache=${LUNMERE_WIN_CACHE:-/var/cache/lunmere-win}
 version=$(wine --version 2>/dev/null | tr -c 'A-Za-z0-9.\n-' '_')
 prefix="$cache/wine-$version-r$recipe"
@@ -17,6 +17,12 @@ if [ ! -f "$prefix/.ready" ]; then
   # software driver; its renderbuffer path draws them.
   WINEPREFIX="$prefix" WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Direct3D' \
     /v MultisampleTextures /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  # No debugger for unhandled faults, as on a Windows without a JIT debugger: Wine's
+  # winedbg (its default when the value is missing) would hold a faulting program in its
+  # crash dialog until the test's time-out, and the saver's exception guard would never
+  # hear the system's answer. An empty command starts nothing.
+  WINEPREFIX="$prefix" WINEDEBUG=-all wine reg add \
+    'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
   WINEPREFIX="$prefix" wineserver -w
   touch "$prefix/.ready"
 fi

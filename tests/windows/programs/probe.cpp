@@ -1,7 +1,8 @@
 // Answers the Windows tests' questions about the run-time and about Lunmere.scr:
 //   probe rand             the first three numbers of rand() after srand(1)
-//   probe resources FILE   string 1 (the name the Screen Saver Settings dialog lists),
-//                          whether icon group 108 is there, the version's product version
+//   probe resources FILE   how many string tables FILE has, whether icon group 108 is
+//                          there, the version's product version
+//   probe manifest FILE    FILE's application manifest, as it is stored
 //   probe child HWND       the first child window of HWND: class, title, client size
 #include <windows.h>
 
@@ -34,6 +35,12 @@ void printProductVersion(const char* file)
     std::free(data);
 }
 
+BOOL CALLBACK countResource(HMODULE, LPCSTR, LPSTR, LONG_PTR count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 int printResources(const char* file)
 {
     HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -41,12 +48,26 @@ int printResources(const char* file)
         std::printf("cannot load %s\n", file);
         return 1;
     }
-    char name[256] = "";
-    LoadStringA(module, 1, name, sizeof name);
-    std::printf("name: %s\n", name);
+    int tables = 0;
+    EnumResourceNamesA(module, RT_STRING, countResource, reinterpret_cast<LONG_PTR>(&tables));
+    std::printf("string tables: %d\n", tables);
     std::printf("icon 108: %s\n", FindResourceA(module, MAKEINTRESOURCEA(108), RT_GROUP_ICON) ? "yes" : "no");
     FreeLibrary(module);
     printProductVersion(file);
+    return 0;
+}
+
+int printManifest(const char* file)
+{
+    HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC resource = module ? FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)) : nullptr;
+    HGLOBAL data = resource ? LoadResource(module, resource) : nullptr;
+    if (!data) {
+        std::printf("no manifest\n");
+        return 1;
+    }
+    std::fwrite(LockResource(data), 1, SizeofResource(module, resource), stdout);
+    FreeLibrary(module);
     return 0;
 }
 
@@ -76,8 +97,10 @@ int main(int argc, char** argv)
         return printRandomNumbers();
     if (argc == 3 && std::strcmp(argv[1], "resources") == 0)
         return printResources(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "manifest") == 0)
+        return printManifest(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "child") == 0)
         return printFirstChild(argv[2]);
-    std::fprintf(stderr, "usage: probe rand | probe resources FILE | probe child HWND\n");
+    std::fprintf(stderr, "usage: probe rand | resources FILE | manifest FILE | child HWND\n");
     return 2;
 }

@@ -1,18 +1,20 @@
-// Plays one sound file through the sound library's Windows back end for the sound test:
-//   sound_probe FILE X SECONDS
-// The listener stands at the origin looking along +Z; the sound loops at (X, 0, 0) with
-// minimum distance 1. Exit status 3 when there is no sound device.
+// Plays one sound file through the sound library for the sound tests, on either back end
+// (XAudio2 on Windows, OpenAL Soft on Linux):
+//   sound_probe FILE X Z SECONDS
+// The listener stands at the origin looking along +Z (+X on its right); the sound plays
+// once at (X, 0, Z) with minimum distance 1, and the probe ends after SECONDS. Exit status
+// 3 when there is no sound device.
 #include "irrklang/irrKlang.h"
 
-#include <windows.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: sound_probe FILE X SECONDS\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: sound_probe FILE X Z SECONDS\n");
         return 2;
     }
     irrklang::ISoundEngine* engine = irrklang::createIrrKlangDevice();
@@ -22,14 +24,15 @@ int main(int argc, char** argv)
     }
     engine->setListenerPosition(irrklang::vec3df(0, 0, 0), irrklang::vec3df(0, 0, 1));
     const float x = static_cast<float>(std::atof(argv[2]));
-    irrklang::ISound* sound = engine->play3D(argv[1], irrklang::vec3df(x, 0, 0), true, false, true);
+    const float z = static_cast<float>(std::atof(argv[3]));
+    irrklang::ISound* sound = engine->play3D(argv[1], irrklang::vec3df(x, 0, z), false, false, true);
     if (!sound) {
         std::printf("cannot play %s\n", argv[1]);
         engine->drop();
         return 1;
     }
     sound->setMinDistance(1.0f);
-    Sleep(static_cast<DWORD>(std::atof(argv[3]) * 1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(std::atof(argv[4]) * 1000)));
     sound->stop();
     sound->drop();
     engine->drop();
