@@ -357,6 +357,11 @@ DWORD GetLastError();
 // here and returns TRUE (the caller's handler then runs). Returns FALSE when body finished.
 BOOL RunGuarded(void (*body)(void* context), void* context);
 
+// Ends the calling thread's message loop once the parent window is gone. An X11 child
+// window goes with its parent, whoever owns it, and its own destruction ends the loop:
+// nothing to watch, TRUE.
+BOOL WatchParentWindow(HWND parent);
+
 // common controls
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 

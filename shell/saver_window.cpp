@@ -135,18 +135,13 @@ int runSaverWindow(HWND parent)
 
     if (!parent)
         SetForegroundWindow(shellState.mainWindow);
-#ifdef _WIN32
-    // X11 takes a child with its parent, whoever owns them; Windows may not (see the watch).
+    // A preview's parent may go without destroying it (its process killed): the watch ends
+    // the loop then, and the scene lets go of what it holds on WM_DESTROY.
     if (parent)
         WatchParentWindow(parent);
     int result = runMessageLoop();
-    // The watch can end the loop with the window still there: the scene lets go of what it
-    // holds on WM_DESTROY.
     if (IsWindow(shellState.mainWindow))
         DestroyWindow(shellState.mainWindow);
-#else
-    int result = runMessageLoop();
-#endif
     unloadPasswordHook();
     return result;
 }

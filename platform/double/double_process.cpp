@@ -196,6 +196,12 @@ BOOL RunGuarded(void (*body)(void* context), void* context)
     return UnhandledExceptionFilter(&pointers) == EXCEPTION_EXECUTE_HANDLER ? TRUE : FALSE;
 }
 
+// The double's windows end with their parent already; nothing to watch, nothing recorded.
+BOOL WatchParentWindow(HWND)
+{
+    return TRUE;
+}
+
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init)
 {
     record("InitCommonControlsEx", nullptr,

@@ -52,3 +52,10 @@ bool handleHostEvent(const XEvent& event)
 
 } // namespace x11
 
+
+// Our child is destroyed with its host window whoever owns the host, and that destruction
+// ends the message loop: nothing to watch.
+BOOL WatchParentWindow(HWND)
+{
+    return TRUE;
+}
