@@ -18,6 +18,9 @@
 #             capability of the installed one (which does not start in a container);
 #             keys and pointer through XTest (xdotool); screenshots of an X window.
 #
+# Mutter reads its GSettings from a private key file per run, with the text of
+# WL_MUTTER_SETTINGS (key-file groups such as [org/gnome/mutter]) when that is set.
+#
 # Only processes started here are ended here, by their ids.
 set -u
 
@@ -82,7 +85,10 @@ EOF
 wl_start_mutter() {
     local size=$1
     wl_write_holder
-    dbus-run-session -- mutter --wayland --headless --virtual-monitor "$size" \
+    mkdir -p "$WL_WORK/config/glib-2.0/settings"
+    printf '%s\n' "${WL_MUTTER_SETTINGS:-}" >"$WL_WORK/config/glib-2.0/settings/keyfile"
+    GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$WL_WORK/config" \
+        dbus-run-session -- mutter --wayland --headless --virtual-monitor "$size" \
         --wayland-display "lunmere-wl-$$" -- "$WL_WORK/holder.sh" \
         >"$WL_WORK/compositor.log" 2>&1 &
     wl_pid=$!
