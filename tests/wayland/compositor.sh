@@ -132,6 +132,9 @@ wl_stop_on_exit() {
     [ $# -ge 3 ] && current=$3
     case "$current" in *wl_stop*) return ;; esac
     trap "wl_stop; $current" EXIT
+    # A test ended by a signal (a time-out) still ends its compositor.
+    [ -n "$(trap -p TERM)" ] || trap 'exit 143' TERM
+    [ -n "$(trap -p INT)" ] || trap 'exit 130' INT
 }
 
 wl_start() {
@@ -212,8 +215,8 @@ wl_stop() {
 wl_key() {
     case "$WL_COMPOSITOR" in
     # wtype makes a new keyboard on each run; a press sent at once goes to XWayland before
-    # it has taken that keyboard in, and only the release arrives.
-    sway) wtype -s 300 -k "$1" ;;
+    # it has taken that keyboard in, and only the release arrives: wtype waits a little first.
+    sway) wtype -s 500 -k "$1" ;;
     mutter) wl_input key "$1" ;;
     kwin) xdotool key "$1" ;;
     esac
