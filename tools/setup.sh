@@ -14,6 +14,7 @@ packages=(
   googletest libgtest-dev
   xvfb xdotool x11-utils imagemagick
   xscreensaver xsecurelock x11-xserver-utils procps
+  libwayland-dev wayland-protocols plasma-wayland-protocols libglib2.0-dev libxss-dev
 )
 case "${1:-}" in
   --bench) packages+=(python3) ;;                     # the benchmark driver
