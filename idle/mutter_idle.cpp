@@ -1,7 +1,7 @@
 // Idle from GNOME's compositor over D-Bus: org.gnome.Mutter.IdleMonitor. An idle watch
-// fires once the user has been idle for its interval (and again after every later idle
-// stretch, so it is removed after it fired); a user-active watch fires once, at the next
-// input.
+// fires once the session's idle time reaches its interval (and again after every later
+// idle stretch, so it is removed after it fired); a user-active watch fires once, at the
+// next input.
 #include "idle/idle.h"
 
 #include <cstdlib>
@@ -20,7 +20,6 @@ struct MutterIdle {
     unsigned timeoutMs = 0;
     guint32 idleWatch = 0;
     guint32 activeWatch = 0;
-    guint timer = 0;
 };
 
 MutterIdle& stateOf(IdleSource& source) { return *static_cast<MutterIdle*>(source.state); }
@@ -60,21 +59,11 @@ void disarmMutter(IdleSource& source)
     removeWatch(idle.bus, idle.idleWatch);
     // A user-active watch that has not fired yet stays until it fires; remove it too.
     removeWatch(idle.bus, idle.activeWatch);
-    if (idle.timer) {
-        g_source_remove(idle.timer);
-        idle.timer = 0;
-    }
 }
 
-gboolean idleSinceArming(gpointer data)
-{
-    IdleSource& source = *static_cast<IdleSource*>(data);
-    stateOf(source).timer = 0;
-    disarmMutter(source);
-    source.onIdle(source.data);
-    return G_SOURCE_REMOVE;
-}
-
+// Idle counts from the later of the last input and the arming, so that a saver that ended
+// without input is not started again at once: while the session is already idle, the
+// first watch waits for that idle time plus the timeout, and input starts it over.
 void armMutter(IdleSource& source, unsigned timeoutMs)
 {
     MutterIdle& idle = stateOf(source);
@@ -85,15 +74,9 @@ void armMutter(IdleSource& source, unsigned timeoutMs)
         g_variant_get(reply, "(t)", &idleMs);
         g_variant_unref(reply);
     }
-    if (idleMs < timeoutMs) {
-        idle.idleWatch = addWatch(idle.bus, "AddIdleWatch", g_variant_new("(t)", guint64(timeoutMs)));
-        return;
-    }
-    // Already idle for longer (the saver ended without input): an idle watch would wait
-    // for the next input first. Count the timeout from now instead, and start over on
-    // input.
-    idle.activeWatch = addWatch(idle.bus, "AddUserActiveWatch", nullptr);
-    idle.timer = g_timeout_add(timeoutMs, idleSinceArming, &source);
+    if (idleMs > 0)
+        idle.activeWatch = addWatch(idle.bus, "AddUserActiveWatch", nullptr);
+    idle.idleWatch = addWatch(idle.bus, "AddIdleWatch", g_variant_new("(t)", guint64(timeoutMs) + idleMs));
 }
 
 void watchFired(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
@@ -108,10 +91,7 @@ void watchFired(GDBusConnection*, const char*, const char*, const char*, const c
         source.onIdle(source.data);
     } else if (id != 0 && id == idle.activeWatch) {
         idle.activeWatch = 0; // user-active watches end when they fire
-        if (idle.timer) {
-            g_source_remove(idle.timer);
-            idle.timer = 0;
-        }
+        removeWatch(idle.bus, idle.idleWatch);
         idle.idleWatch = addWatch(idle.bus, "AddIdleWatch", g_variant_new("(t)", guint64(idle.timeoutMs)));
     }
 }
