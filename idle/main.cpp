@@ -59,6 +59,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    std::fprintf(stderr, "lunmere-idle: idle time from %s; %s starts after %u s without input\n", source.name,
+                 options.command[0].c_str(), options.timeoutSeconds);
     int status = runLauncher(source, bus, options);
     source.close(source);
     if (bus)

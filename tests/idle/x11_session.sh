@@ -7,6 +7,7 @@
 t0=$(now_ns)
 start_launcher --timeout 3 -- "$STAND_IN"
 wait_start 1 || fail "no saver within 20 s of idle"
+grep -q "idle time from MIT-SCREEN-SAVER;" "$WORK/launcher.err" || fail "not the X server's idle time: $(cat "$WORK/launcher.err")"
 check_delay "$t0" "$started_ns" 2900 6000 "the first saver started"
 
 # A second launcher on the same display refuses and names the first.
