@@ -1,9 +1,22 @@
 // lunmere-idle [--timeout SECONDS] [-- COMMAND...]
 #include "idle/idle.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
+
+// A saver that cannot be run is reported at once rather than at every idle time.
+bool commandRunnable(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return access(program.c_str(), X_OK) == 0;
+    gchar* found = g_find_program_in_path(program.c_str());
+    g_free(found);
+    return found != nullptr;
+}
 
 // The session's idle notice, in order of preference: the Wayland compositor's, GNOME's
 // over D-Bus, the X server's. On a Wayland session the X server is XWayland, which sees
@@ -34,6 +47,11 @@ int main(int argc, char** argv)
     }
     if (options.command.empty())
         options.command = defaultSaverCommand();
+    if (!commandRunnable(options.command[0])) {
+        std::fprintf(stderr, "lunmere-idle: cannot run %s: %s\n", options.command[0].c_str(),
+                     options.command[0].find('/') == std::string::npos ? "not found on the PATH" : std::strerror(errno));
+        return 1;
+    }
 
     std::string lockPath = sessionLockPath();
     long holder = 0;

@@ -92,6 +92,21 @@ void armWayland(IdleSource& source, unsigned timeoutMs)
 
 void disarmWayland(IdleSource& source) { dropNotification(stateOf(source)); }
 
+// Disconnecting frees no proxies: each object is destroyed first.
+void disconnect(WaylandIdle* idle)
+{
+    dropNotification(*idle);
+    if (idle->notifier)
+        ext_idle_notifier_v1_destroy(idle->notifier);
+    if (idle->kdeIdle)
+        org_kde_kwin_idle_destroy(idle->kdeIdle);
+    if (idle->seat)
+        wl_seat_destroy(idle->seat);
+    wl_registry_destroy(idle->registry);
+    wl_display_disconnect(idle->display);
+    delete idle;
+}
+
 void closeWayland(IdleSource& source)
 {
     WaylandIdle* idle = static_cast<WaylandIdle*>(source.state);
@@ -99,8 +114,7 @@ void closeWayland(IdleSource& source)
         return;
     if (idle->watch)
         g_source_remove(idle->watch);
-    wl_display_disconnect(idle->display);
-    delete idle;
+    disconnect(idle);
     source.state = nullptr;
 }
 
@@ -140,8 +154,7 @@ bool openWaylandIdle(IdleSource& source, bool& waylandSession)
     wl_registry_add_listener(idle->registry, &registryListener, idle);
     wl_display_roundtrip(display);
     if (!idle->seat || (!idle->notifier && !idle->kdeIdle)) {
-        wl_display_disconnect(display);
-        delete idle;
+        disconnect(idle);
         return false;
     }
 

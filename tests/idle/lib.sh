@@ -64,5 +64,5 @@ end_pid() {
 stop_launcher() {
     kill -TERM "$launcher_pid"
     wait_exit "$launcher_pid" 15 || fail "SIGTERM did not end the launcher"
-    [ "$exit_status" = 0 ] || fail "the launcher's exit status after SIGTERM is $exit_status"
+    [ "$exit_status" = 0 ] || fail "the launcher's exit status after SIGTERM is $exit_status: $(tail -n 30 "$WORK/launcher.err")"
 }

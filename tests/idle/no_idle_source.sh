@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Without any idle notice the launcher says so in one line, naming the ways that do start
 # a saver there, and ends with 1. Run on an X server without MIT-SCREEN-SAVER, and with
-# no display at all.
+# no display at all. A saver command that cannot run ends it with 1 too.
 . "$(dirname "$0")/lib.sh"
 
 check_refusal() {
@@ -22,3 +22,12 @@ xdpyinfo -queryExtensions | grep -q MIT-SCREEN-SAVER && fail "the X server has M
 check_refusal "X server without MIT-SCREEN-SAVER" -u WAYLAND_DISPLAY
 check_refusal "no display" -u WAYLAND_DISPLAY -u DISPLAY
 check_refusal "a Wayland display that does not answer" -u DISPLAY WAYLAND_DISPLAY=nothing-here
+
+# A saver that cannot run is reported at once, not at every idle time.
+for command in "$WORK/no-such-saver" no-such-saver-on-path; do
+    "$IDLE" --timeout 3 -- "$command" >"$WORK/out" 2>"$WORK/err"
+    status=$?
+    [ "$status" = 1 ] && grep -q "cannot run $command" "$WORK/err" && [ "$(wc -l <"$WORK/err")" = 1 ] ||
+        fail "$command: status $status, $(cat "$WORK/err")"
+done
+note "a saver that cannot run: $(cat "$WORK/err")"
