@@ -64,9 +64,12 @@ in_root 'apt-get install -y -qq --no-install-recommends xvfb x11-utils imagemagi
   fail "could not install the test tools in the chroot"
 cat >"$ROOT/root/run.sh" <<'RUN'
 set -u
-Xvfb :7 -screen 0 1280x720x24 +extension GLX -nolisten tcp -noreset >/root/xvfb.log 2>&1 &
+# The chroot shares the machine's abstract X sockets: Xvfb picks a free display itself.
+: >/root/display
+Xvfb -displayfd 3 -screen 0 1280x720x24 +extension GLX -nolisten tcp -noreset 3>/root/display >/root/xvfb.log 2>&1 &
 xvfb=$!
-export DISPLAY=:7
+for _ in $(seq 100); do [ -s /root/display ] && break; sleep 0.1; done
+export DISPLAY=:$(head -n 1 /root/display)
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 cd /
 lunmere /s >/root/saver.out 2>/root/saver.err &
@@ -97,7 +100,7 @@ for _ in $(seq 600); do xdotool search --name '^Screen Saver$' >/dev/null 2>&1 &
 idle_saver=$(pgrep -P $launcher -x lunmere)
 kill -TERM $launcher; wait $launcher; echo "idle-status=$? idle-saver=${idle_saver:-none}"
 sleep 1
-kill -0 "${idle_saver:-0}" 2>/dev/null && echo "idle-saver-left"
+[ -n "$idle_saver" ] && kill -0 "$idle_saver" 2>/dev/null && echo "idle-saver-left"
 kill $xvfb
 RUN
 in_root 'bash /root/run.sh > /root/result.txt' || true
