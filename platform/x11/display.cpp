@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace x11 {
@@ -141,6 +142,31 @@ int randrEventBase()
     return base;
 }
 
+bool serverIsXWayland()
+{
+    static int answer = -1;
+    if (answer >= 0)
+        return answer == 1;
+    answer = 0;
+    if (randrEventBase() < 0)
+        return false;
+    Display* d = display();
+    beginErrorTrap();
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(d, rootWindow());
+    for (int i = 0; resources && i < resources->noutput && answer == 0; ++i) {
+        XRROutputInfo* output = XRRGetOutputInfo(d, resources, resources->outputs[i]);
+        if (!output)
+            continue;
+        if (output->name && std::strncmp(output->name, "XWAYLAND", 8) == 0)
+            answer = 1;
+        XRRFreeOutputInfo(output);
+    }
+    if (resources)
+        XRRFreeScreenResources(resources);
+    endErrorTrap();
+    return answer == 1;
+}
+
 namespace {
 
 // A mode's vertical refresh in Hz from its timings; 0 when the server gives none (Xvfb).
@@ -269,8 +295,7 @@ BOOL GetCursorPos(POINT* point)
     unsigned int mask = 0;
     if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rootX, &rootY, &x, &y, &mask))
         return FALSE;
-    point->x = rootX;
-    point->y = rootY;
+    *point = x11::reportedPointer(rootX, rootY);
     return TRUE;
 }
 

@@ -23,6 +23,27 @@ unsigned int extraButtonsHeld = 0;
 // Keys held down, by X key code, so that a repeated press reports the key as already down.
 std::bitset<256> keysDown;
 
+// XWayland knows where the pointer is only once the compositor has moved it over one of
+// its windows; before that it answers with the last position it knew, which may be far
+// from the real one. So under XWayland the first pointer motion after our full-screen
+// window took the pointer is where we first see the pointer, and positions are reported
+// relative to it: the correction makes that first position read as the last one reported
+// before it, so the saver's origin for measuring movement is a position it observed.
+bool awaitingObservedPointer = false;
+bool pointerObserved = false;
+bool reportedBeforeObserving = false;
+POINT lastReportedPointer{0, 0};
+POINT pointerCorrection{0, 0};
+
+void observePointerAt(int rootX, int rootY) {
+    if (!awaitingObservedPointer) return;
+    awaitingObservedPointer = false;
+    pointerObserved = true;
+    if (!reportedBeforeObserving) return;
+    pointerCorrection.x = rootX - lastReportedPointer.x;
+    pointerCorrection.y = rootY - lastReportedPointer.y;
+}
+
 // Win32 packs two 16-bit values into a 32-bit word; the word is zero-extended.
 DWORD packWords(int low, int high) {
     return (static_cast<DWORD>(low) & 0xFFFFu) | ((static_cast<DWORD>(high) & 0xFFFFu) << 16);
@@ -63,6 +84,18 @@ bool focusIsOurs() {
     int revert = 0;
     XGetInputFocus(display(), &focus, &revert);
     return isWithinOwnWindow(focus);
+}
+
+// The focus on no window at all (None, or PointerRoot with the pointer held by our grab):
+// nothing else gets the keys while we hold the keyboard grab. XWayland's window managers
+// put it there when the compositor has no X window of its own to focus (sway does so right
+// after the saver takes the focus), and they undo any focus a client sets itself.
+bool focusIsNowhereWhileGrabbed() {
+    if (keyboardGrab == None || pointerGrab == None) return false;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus == None || focus == PointerRoot;
 }
 
 void reportActivation(HWND window, bool active) {
@@ -132,8 +165,9 @@ bool translateFocusOut(const XFocusChangeEvent& focus) {
     case NotifyNormal:
     case NotifyWhileGrabbed:
         // Another client may set the focus even while we hold the keyboard grab; the
-        // focus then sits on its window. Moves between our own windows are not a loss.
-        if (!focusIsOurs()) reportActivation(window, false);
+        // focus then sits on its window. Moves between our own windows are not a loss,
+        // nor is a focus on no window while our grabs still bring us every key.
+        if (!focusIsOurs() && !focusIsNowhereWhileGrabbed()) reportActivation(window, false);
         break;
     default:   // NotifyUngrab: a grab ended, the focus itself did not move
         break;
@@ -248,6 +282,14 @@ int motionMessages(HWND window, WPARAM flags, int x, int y, InputMessage* out) {
 
 Window pointerGrabWindow() { return pointerGrab; }
 
+POINT reportedPointer(int rootX, int rootY) {
+    if (!pointerObserved) {
+        lastReportedPointer = POINT{rootX, rootY};
+        reportedBeforeObserving = true;
+    }
+    return POINT{rootX - pointerCorrection.x, rootY - pointerCorrection.y};
+}
+
 long inputEventMask() {
     // Without this, a held key repeats as release/press pairs; Win32 repeats the press only.
     static bool autoRepeatSet = false;
@@ -268,6 +310,7 @@ bool translateInputEvent(const XEvent& event) {
     case ButtonPress: return translateButton(event.xbutton, true);
     case ButtonRelease: return translateButton(event.xbutton, false);
     case MotionNotify:
+        observePointerAt(event.xmotion.x_root, event.xmotion.y_root);
         return translatePointerAt(event.xmotion.window, event.xmotion.state, event.xmotion.x,
                                   event.xmotion.y);
     case EnterNotify:
@@ -301,6 +344,7 @@ void takeInputFor(HWND window) {
     }
     if (keyboard) keyboardGrab = target;
     if (pointer) pointerGrab = target;
+    if (pointer && serverIsXWayland()) awaitingObservedPointer = true;
     beginErrorTrap();
     XSetInputFocus(connection, target, RevertToParent, CurrentTime);
     XSync(connection, False);

@@ -25,6 +25,8 @@ void queueInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Errors that X reports while `trapping` is on are counted instead of ending the process.
 void beginErrorTrap();
 int endErrorTrap();   // number of errors since beginErrorTrap
+// True when the server is XWayland (its RandR outputs are named XWAYLAND0, XWAYLAND1, ...).
+bool serverIsXWayland();
 
 // ---- provided by the input piece (input.cpp) -----------------------------------------
 // Called by the core for every event on one of our windows that the core does not handle
@@ -37,6 +39,10 @@ void takeInputFor(HWND window);
 void forgetWindowInput(HWND window);
 // The event mask the core selects on our windows for the input piece.
 long inputEventMask();
+// The pointer position GetCursorPos reports for the server's root position: the same,
+// except under XWayland, where positions count from the first one seen after our
+// full-screen window took the pointer.
+POINT reportedPointer(int rootX, int rootY);
 
 // ---- provided by the system-watch piece (power.cpp, signals.cpp, dpms.cpp) -----------
 // A file descriptor the loop waits on besides the X connection (-1: none), and the longest

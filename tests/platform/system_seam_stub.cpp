@@ -61,6 +61,7 @@ int endErrorTrap() {
     trapping = false;
     return trappedErrors;
 }
+bool serverIsXWayland() { return false; }
 } // namespace x11
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,0 +1,124 @@
+// Input for Mutter through its remote-desktop D-Bus interface, driven by lines on standard
+// input:
+//   move DX DY             relative pointer motion in pixels
+//   button CODE press|release   (Linux input codes: 272 left, 273 right, 274 middle)
+//   click [CODE]           press and release (left by default)
+//   key NAME               press and release of the key with that X keysym name, e.g. key a
+//                          (DISPLAY names Mutter's XWayland, whose keymap gives the code)
+// Mutter ends a remote-desktop session when the process that made it leaves the bus, so
+// this program keeps one session open for its whole life. It prints "ready" once the
+// session has started and "ok" after each command (each call is answered by Mutter), or
+// "error ..." for a line it does not understand or a call that failed.
+#include <X11/Xlib.h>
+#include <gio/gio.h>
+
+#include <stdio.h>
+#include <string.h>
+
+static const char* const kBusName = "org.gnome.Mutter.RemoteDesktop";
+static const char* const kSessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
+
+static GDBusConnection* bus;
+static char* session_path;
+
+static gboolean call(const char* path, const char* interface, const char* method,
+                     GVariant* arguments, GVariant** reply)
+{
+    GError* error = NULL;
+    GVariant* result = g_dbus_connection_call_sync(bus, kBusName, path, interface, method,
+                                                   arguments, NULL, G_DBUS_CALL_FLAGS_NONE,
+                                                   5000, NULL, &error);
+    if (!result) {
+        printf("error: %s: %s\n", method, error->message);
+        g_error_free(error);
+        return FALSE;
+    }
+    if (reply) *reply = result;
+    else g_variant_unref(result);
+    return TRUE;
+}
+
+static gboolean session_call(const char* method, GVariant* arguments)
+{
+    return call(session_path, kSessionInterface, method, arguments, NULL);
+}
+
+static gboolean button(unsigned code, gboolean pressed)
+{
+    return session_call("NotifyPointerButton", g_variant_new("(ib)", (gint32)code, pressed));
+}
+
+static gboolean key(unsigned keycode, gboolean pressed)
+{
+    return session_call("NotifyKeyboardKeycode", g_variant_new("(ub)", keycode, pressed));
+}
+
+// The Linux input code of the key with that keysym name in XWayland's keymap (X key codes
+// are the Linux ones plus 8); 0 when there is none. Mutter 43 headless drops keys sent by
+// keysym, so keys go by code.
+static unsigned linux_keycode(const char* name)
+{
+    static Display* x;
+    if (!x) x = XOpenDisplay(NULL);
+    KeySym keysym = XStringToKeysym(name);
+    if (!x || keysym == NoSymbol) return 0;
+    KeyCode code = XKeysymToKeycode(x, keysym);
+    return code > 8 ? (unsigned)code - 8 : 0;
+}
+
+// Returns -1 for a line that is no command, else whether the calls went through.
+static int run_command(const char* line)
+{
+    double dx = 0, dy = 0;
+    unsigned code = 272;
+    char state[16] = "", name[64] = "";
+    if (sscanf(line, "move %lf %lf", &dx, &dy) == 2)
+        return session_call("NotifyPointerMotionRelative", g_variant_new("(dd)", dx, dy));
+    if (sscanf(line, "button %u %15s", &code, state) == 2 &&
+        (strcmp(state, "press") == 0 || strcmp(state, "release") == 0))
+        return button(code, strcmp(state, "press") == 0);
+    if (strncmp(line, "click", 5) == 0) {
+        sscanf(line, "click %u", &code);
+        return button(code, TRUE) && button(code, FALSE);
+    }
+    if (sscanf(line, "key %63s", name) == 1) {
+        unsigned keycode = linux_keycode(name);
+        if (keycode == 0) return -1;
+        return key(keycode, TRUE) && key(keycode, FALSE);
+    }
+    return -1;
+}
+
+static gboolean start_session(void)
+{
+    GVariant* reply = NULL;
+    if (!call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
+              "CreateSession", NULL, &reply))
+        return FALSE;
+    g_variant_get(reply, "(o)", &session_path);
+    g_variant_unref(reply);
+    return session_call("Start", NULL);
+}
+
+int main(void)
+{
+    GError* error = NULL;
+    bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
+    if (!bus) {
+        fprintf(stderr, "mutter_input: no session bus: %s\n", error->message);
+        return 1;
+    }
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    if (!start_session()) return 1;
+    printf("ready\n");
+
+    char line[256];
+    while (fgets(line, sizeof line, stdin)) {
+        int done = run_command(line);
+        if (done < 0) printf("error: %s", line);
+        else if (done) printf("ok\n");
+    }
+    session_call("Stop", NULL);
+    g_object_unref(bus);
+    return 0;
+}
