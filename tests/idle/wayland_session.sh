@@ -34,7 +34,8 @@ check_delay "$t0" "$shown" 2800 30000 "idle from $source_name: the saver showed"
 saver=$(pgrep -P "$launcher_pid" -x lunmere) || fail "the saver is not the launcher's child"
 
 t1=$(now_ns)
-wl_move 60 0 || fail "no pointer motion sent"
+# The saver measures movement from the first pointer position it sees.
+wl_move 1 0 && wl_move 60 0 || fail "no pointer motion sent"
 wait_gone_pid "$saver" || fail "a pointer motion did not end the saver"
 wait_window "Screen Saver" 60 >/dev/null || fail "no saver after the next idle time"
 check_delay "$t1" "$(now_ns)" 2800 30000 "after input ended it, the saver showed again"
