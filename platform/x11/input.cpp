@@ -104,6 +104,23 @@ void reportActivation(HWND window, bool active) {
     queueInputMessage(window, WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
+// Once the focus is on no window, its next move (to another client's window) sends our
+// window nothing; the root window hears of every focus change, so it is watched while we
+// hold the keyboard.
+void watchFocusOnRoot() {
+    Display* connection = display();
+    Window root = DefaultRootWindow(connection);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(connection, root, &attributes))
+        XSelectInput(connection, root, attributes.your_event_mask | FocusChangeMask);
+}
+
+bool noteFocusChangeSeenOnRoot() {
+    if (keyboardGrab != None && !focusIsOurs() && !focusIsNowhereWhileGrabbed())
+        reportActivation(handleOf(keyboardGrab), false);
+    return true;
+}
+
 void queueAll(HWND window, const InputMessage* messages, int count) {
     for (int i = 0; i < count; ++i)
         queueInputMessage(window, messages[i].message, messages[i].wParam, messages[i].lParam);
@@ -302,6 +319,9 @@ long inputEventMask() {
 }
 
 bool translateInputEvent(const XEvent& event) {
+    if ((event.type == FocusIn || event.type == FocusOut) &&
+        event.xfocus.window == DefaultRootWindow(display()))
+        return noteFocusChangeSeenOnRoot();
     // Only our windows have input messages; anything else is left to the core.
     if (!isOwnWindow(event.xany.window)) return false;
     switch (event.type) {
@@ -342,7 +362,10 @@ void takeInputFor(HWND window) {
                                    GrabModeAsync, None, currentGrabCursor(),
                                    CurrentTime) == GrabSuccess;
     }
-    if (keyboard) keyboardGrab = target;
+    if (keyboard) {
+        keyboardGrab = target;
+        watchFocusOnRoot();
+    }
     if (pointer) pointerGrab = target;
     if (pointer && serverIsXWayland()) awaitingObservedPointer = true;
     beginErrorTrap();

@@ -277,6 +277,34 @@ TEST(InputX11, FocusTakenByAnotherClientDeactivatesTheApplication) {
     }
 }
 
+// Focus put on no window (None, PointerRoot) while the saver holds its grabs, as XWayland's
+// window managers do: the grabs still bring every key, so the application stays active.
+// Another client's window taking the focus afterwards still deactivates it.
+TEST(InputX11, FocusOnNoWindowWhileGrabbedKeepsTheApplicationActive) {
+    for (Window nowhere : {static_cast<Window>(None), static_cast<Window>(PointerRoot)}) {
+        SCOPED_TRACE(nowhere == None ? "None" : "PointerRoot");
+        Recorder recorder;
+        ASSERT_TRUE(recorder.ready());
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(nullptr, other);
+        XSetInputFocus(other, nowhere, RevertToNone, CurrentTime);
+        XSync(other, False);
+        // The click comes after the focus change: once it is in, so is the change.
+        xdotool("mousemove 500 500 click 1");
+        ASSERT_TRUE(recorder.waitForMessage("WM_LBUTTONUP"));
+        for (const Message& m : recorder.messages())
+            EXPECT_FALSE(m.name == "WM_ACTIVATEAPP" && m.wParam == 0) << "deactivated";
+        Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 10, 10, 100, 100,
+                                            0, 0, 0);
+        XMapWindow(other, window);
+        XSync(other, False);
+        XSetInputFocus(other, window, RevertToParent, CurrentTime);
+        XSync(other, False);
+        ASSERT_TRUE(recorder.waitForLine([](const std::string& l) { return l == "WM_ACTIVATEAPP 0 0"; }));
+        XCloseDisplay(other);
+    }
+}
+
 TEST(InputX11, TerminationSignalsCloseTheWindowAndExitZero) {
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signalNumber);

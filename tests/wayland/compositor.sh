@@ -165,7 +165,12 @@ wl_start() {
     fi
     case "$kind" in
     sway) wl_start_input_helper "${WL_VIRTUAL_POINTER:?path of the virtual pointer client}" ;;
-    mutter) wl_start_input_helper "${WL_MUTTER_INPUT:?path of the Mutter input client}" ;;
+    mutter)
+        wl_start_input_helper "${WL_MUTTER_INPUT:?path of the Mutter input client}" || return 1
+        # Mutter makes the session's keyboard on its first key, and that key's press never
+        # reaches X clients: a Shift now, so that every key a test sends arrives whole.
+        wl_input key Shift_L
+        ;;
     esac
 }
 
@@ -206,7 +211,9 @@ wl_stop() {
 # wl_key KEYSYM-NAME : press and release of a key, e.g. wl_key a
 wl_key() {
     case "$WL_COMPOSITOR" in
-    sway) wtype -k "$1" ;;
+    # wtype makes a new keyboard on each run; a press sent at once goes to XWayland before
+    # it has taken that keyboard in, and only the release arrives.
+    sway) wtype -s 300 -k "$1" ;;
     mutter) wl_input key "$1" ;;
     kwin) xdotool key "$1" ;;
     esac

@@ -4,7 +4,6 @@
 //   button CODE press|release   (Linux input codes: 272 left, 273 right, 274 middle)
 //   click [CODE]           press and release (left by default)
 //   key NAME               press and release of the key with that X keysym name, e.g. key a
-//                          (DISPLAY names Mutter's XWayland, whose keymap gives the code)
 // Mutter ends a remote-desktop session when the process that made it leaves the bus, so
 // this program keeps one session open for its whole life. It prints "ready" once the
 // session has started and "ok" after each command (each call is answered by Mutter), or
@@ -48,22 +47,9 @@ static gboolean button(unsigned code, gboolean pressed)
     return session_call("NotifyPointerButton", g_variant_new("(ib)", (gint32)code, pressed));
 }
 
-static gboolean key(unsigned keycode, gboolean pressed)
+static gboolean key(unsigned keysym, gboolean pressed)
 {
-    return session_call("NotifyKeyboardKeycode", g_variant_new("(ub)", keycode, pressed));
-}
-
-// The Linux input code of the key with that keysym name in XWayland's keymap (X key codes
-// are the Linux ones plus 8); 0 when there is none. Mutter 43 headless drops keys sent by
-// keysym, so keys go by code.
-static unsigned linux_keycode(const char* name)
-{
-    static Display* x;
-    if (!x) x = XOpenDisplay(NULL);
-    KeySym keysym = XStringToKeysym(name);
-    if (!x || keysym == NoSymbol) return 0;
-    KeyCode code = XKeysymToKeycode(x, keysym);
-    return code > 8 ? (unsigned)code - 8 : 0;
+    return session_call("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, pressed));
 }
 
 // Returns -1 for a line that is no command, else whether the calls went through.
@@ -82,9 +68,9 @@ static int run_command(const char* line)
         return button(code, TRUE) && button(code, FALSE);
     }
     if (sscanf(line, "key %63s", name) == 1) {
-        unsigned keycode = linux_keycode(name);
-        if (keycode == 0) return -1;
-        return key(keycode, TRUE) && key(keycode, FALSE);
+        KeySym keysym = XStringToKeysym(name);
+        if (keysym == NoSymbol) return -1;
+        return key((unsigned)keysym, TRUE) && key((unsigned)keysym, FALSE);
     }
     return -1;
 }

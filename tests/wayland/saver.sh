@@ -59,15 +59,9 @@ still_running "$saver_pid" 5 || fail "$kind: the saver ended by itself (status $
 kill -TERM "$saver_pid"
 ends_with_zero "the scene for 5 s, then SIGTERM"
 
-# Mutter 43 gives the keyboard to no override-redirect X window, the saver's included: keys
-# sent through its remote-desktop interface never reach XWayland while the saver shows.
-if [ "$kind" = mutter ]; then
-    note "mutter: key case left out (Mutter 43 sends no keys to the saver's window)"
-else
-    start_saver_ready "key"
-    wl_key a || fail "key: the key could not be sent"
-    ends_with_zero "key"
-fi
+start_saver_ready "key"
+wl_key a || fail "key: the key could not be sent"
+ends_with_zero "key"
 
 start_saver_ready "click"
 wl_click left || fail "click: the click could not be sent"
