@@ -17,6 +17,8 @@ packages=(
   # the saver on Wayland compositors, through their XWayland (tests/wayland/)
   sway mutter kwin-wayland xwayland dbus-daemon wtype grim
   libwayland-dev libglib2.0-dev
+  # lunmere-idle: Wayland protocol XML for wayland-scanner, GDBus, the X server's idle time
+  wayland-protocols plasma-wayland-protocols libxss-dev
 )
 case "${1:-}" in
   --bench) packages+=(python3) ;;                     # the benchmark driver
