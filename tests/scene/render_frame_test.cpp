@@ -177,3 +177,26 @@ TEST_F(Frame, WithoutFontTheFrameStillRunsTheSoundStep)
     SceneWindowProc(window, WM_PAINT, 0, 0);
     EXPECT_EQ(neighbours::soundSteps, 2);
 }
+
+// The window changes shape: the driver's viewport and the camera's aspect follow it, also
+// when the engine's own event handling has resized the driver before the frame comes.
+TEST_F(Frame, ViewportAndCameraFollowTheWindowsShape)
+{
+    const struct { LONG width, height; bool driverFirst; } cases[] = {
+        {800, 300, true}, {300, 800, true}, {152, 112, true},
+        {640, 200, false}, {200, 640, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height
+                                        << (c.driverFirst ? " driver first" : ""));
+        HWND resized = pd::addForeignWindow("WindowsScreenSaverClass", "Preview",
+                                            {0, 0, c.width, c.height});
+        const irr::core::dimension2du size(c.width, c.height);
+        if (c.driverFirst)
+            sceneState.driver->OnResize(size);
+        SceneWindowProc(resized, WM_PAINT, 0, 0);
+        EXPECT_EQ(sceneState.driver->getScreenSize(), size);
+        EXPECT_FLOAT_EQ(sceneState.camera->getAspectRatio(),
+                        static_cast<float>(c.width) / static_cast<float>(c.height));
+    }
+}
