@@ -1,8 +1,8 @@
 // Hosted mode: a screen-saver framework (XScreenSaver, xsecurelock, a settings preview)
 // owns a window and starts the saver to draw into it. The saver runs as a child of that
 // window, like the preview, with the whole scene and sound but no label; the host decides
-// when it ends. With one copy per monitor, only the copy that takes the display-wide sound
-// mutex plays sound.
+// when it ends. With one copy per monitor, only the copy that holds the display-wide sound
+// mutex plays sound; a silent copy takes it over when the copy that had it ends.
 #include "shell/shell.h"
 
 #include <cctype>
@@ -71,17 +71,19 @@ int refuse(const char* source, const char* value, const char* problem)
     return -1;
 }
 
-// Takes the display's sound for this copy unless another copy already has it.
-bool claimSound()
+// Takes the display's sound for this copy unless another copy already has it; then this
+// copy waits for it (takeSoundIfFreed).
+void claimSound()
 {
-    CreateMutexA(nullptr, TRUE, soundMutexName);
-    return GetLastError() != ERROR_ALREADY_EXISTS;
+    shellState.soundMutex = CreateMutexA(nullptr, TRUE, soundMutexName);
+    shellState.playsSound = GetLastError() != ERROR_ALREADY_EXISTS;
+    shellState.waitsForSound = !shellState.playsSound && shellState.soundMutex;
 }
 
 int runHosted(HWND host)
 {
     shellState.hosted = true;
-    shellState.playsSound = claimSound();
+    claimSound();
     return runSaverWindow(host);
 }
 
@@ -117,4 +119,16 @@ int runHostedMode(LPCSTR tail)
     if (!hostWindow)
         return runHosted(GetDesktopWindow());   // no framework: draw on the desktop
     return runInHostWindow(hostWindow, hostWindowVariable);
+}
+
+bool takeSoundIfFreed()
+{
+    if (!shellState.waitsForSound)
+        return false;
+    const DWORD result = WaitForSingleObject(shellState.soundMutex, 0);
+    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
+        return false;
+    shellState.waitsForSound = false;
+    shellState.playsSound = true;
+    return true;
 }

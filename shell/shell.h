@@ -14,6 +14,9 @@ int runSaverWindow(HWND parent);
 // Hosted mode: "-root", "--root", "-window-id <id>", "--window-id <id>"
 bool isHostedCommandLine(LPCSTR tail);
 int runHostedMode(LPCSTR tail);
+// A hosted copy waiting for the display's sound takes it once the copy that had it is
+// gone; true when it did (shellState.playsSound is then set).
+bool takeSoundIfFreed();
 
 // Window procedures
 LRESULT ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

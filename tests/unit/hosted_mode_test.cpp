@@ -14,6 +14,7 @@ struct CreateSeen {
     bool hosted = false;
     bool inPreview = false;
     bool playsSound = false;
+    bool waitsForSound = false;
 };
 
 class HostedModeTest : public ShellTest {
@@ -24,7 +25,8 @@ protected:
         unsetenv("XSCREENSAVER_WINDOW");
         freshProcess();
         sceneSeam.onCreate = [this](HWND window) {
-            seen = CreateSeen{shellState.hosted, shellState.inPreview, shellState.playsSound};
+            seen = CreateSeen{shellState.hosted, shellState.inPreview, shellState.playsSound,
+                              shellState.waitsForSound};
             PostMessageA(window, WM_CLOSE, 0, 0);
         };
         clearCalls();
@@ -136,6 +138,32 @@ TEST_F(HostedModeTest, TheFirstCopyOnTheDisplayPlaysTheOthersAreSilent)
     EXPECT_EQ(0, run("-window-id " + decimal()));
     EXPECT_TRUE(seen.hosted);
     EXPECT_FALSE(seen.playsSound);
+}
+
+TEST_F(HostedModeTest, ASilentCopyTakesTheSoundOnceTheCopyThatHadItIsGone)
+{
+    setMutexHeldElsewhere("_LUNMERE_SOUND");
+    EXPECT_EQ(0, run("-window-id " + decimal()));
+    EXPECT_FALSE(seen.playsSound);
+    EXPECT_TRUE(seen.waitsForSound);
+    EXPECT_FALSE(takeSoundIfFreed());
+    EXPECT_FALSE(takeSoundIfFreed());
+    EXPECT_FALSE(shellState.playsSound);
+
+    endMutexHolderElsewhere("_LUNMERE_SOUND");
+    EXPECT_TRUE(takeSoundIfFreed());
+    EXPECT_TRUE(shellState.playsSound);
+    EXPECT_TRUE(holdsMutex("_LUNMERE_SOUND"));
+    EXPECT_FALSE(takeSoundIfFreed());   // taken once only
+
+    // The copy that plays never asks again.
+    freshProcess();
+    EXPECT_EQ(0, run("-window-id " + decimal()));
+    EXPECT_TRUE(seen.playsSound);
+    EXPECT_FALSE(seen.waitsForSound);
+    clearCalls();
+    EXPECT_FALSE(takeSoundIfFreed());
+    EXPECT_EQ(0, countCalls("WaitForSingleObject"));
 }
 
 TEST_F(HostedModeTest, OtherModesKeepTheSoundWithoutAskingForIt)
