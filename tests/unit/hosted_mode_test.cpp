@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 using namespace platform_double;
 
@@ -138,6 +139,45 @@ TEST_F(HostedModeTest, TheFirstCopyOnTheDisplayPlaysTheOthersAreSilent)
     EXPECT_EQ(0, run("-window-id " + decimal()));
     EXPECT_TRUE(seen.hosted);
     EXPECT_FALSE(seen.playsSound);
+}
+
+TEST_F(HostedModeTest, RootWithAWindowIdDrawsIntoThatWindow)
+{
+    // arguments | XSCREENSAVER_WINDOW ("" unset): the settings dialog's preview pane gives
+    // both options, in either order; the id names the window, whatever the variable says.
+    const std::pair<std::string, std::string> cases[] = {
+        {"--root --window-id " + hex(), ""},
+        {"-root -window-id " + decimal(), "4242"},
+        {"--window-id " + hex() + " --root", "not-a-number"},
+        {"-window-id " + decimal() + " --root", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + " | " + c.second);
+        freshProcess();
+        if (c.second.empty())
+            unsetenv("XSCREENSAVER_WINDOW");
+        else
+            setenv("XSCREENSAVER_WINDOW", c.second.c_str(), 1);
+        EXPECT_EQ(0, run(c.first));
+        EXPECT_EQ(host, createdParent());
+        EXPECT_TRUE(seen.hosted);
+    }
+}
+
+TEST_F(HostedModeTest, BadOptionsAreRefusedBeforeAnythingIsMade)
+{
+    setenv("XSCREENSAVER_WINDOW", hex().c_str(), 1);
+    const std::string refused[] = {
+        "-root -root", "--root -root", "-root extra", "--root --window-id",
+        "-root -window-id 4242", "-root  -window-id " + hex(), "-root --fullscreen",
+        "-root --window-id " + hex() + " -window-id " + hex(), "--window-id " + hex() + " /s",
+    };
+    for (const std::string& args : refused) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(-1, run(args));
+    }
+    EXPECT_EQ(0, countCalls("CreateWindowExA"));
+    EXPECT_EQ(0, countCalls("CreateMutexA"));
 }
 
 TEST_F(HostedModeTest, ASilentCopyTakesTheSoundOnceTheCopyThatHadItIsGone)
