@@ -79,11 +79,12 @@ void renderFrame(HWND window)
     driver->beginScene(true, true, irr::video::SColor(0));
     sceneState.sceneManager->drawAll();
 
-    wchar_t text[frameRateTextLength];
-    formatFrameRateText(text, driver->getName(), driver->getFPS());
-    if (sceneState.font)
+    if (shellState.showsFrameRate && sceneState.font) {
+        wchar_t text[frameRateTextLength];
+        formatFrameRateText(text, driver->getName(), driver->getFPS());
         sceneState.font->draw(text, irr::core::rect<irr::s32>(5, 5, layout.width, 50),
                               irr::video::SColor(0xFFFFFFFF), false, false, nullptr);
+    }
     driver->endScene();
 
     updateAmbientSound();

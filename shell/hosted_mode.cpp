@@ -25,9 +25,11 @@ struct HostedOptions {
     bool root = false;
     bool hasWindowId = false;
     std::string windowId;
+    bool showFrameRate = false;
+    bool silent = false;
 };
 
-enum class HostedWord { root, windowId, other };
+enum class HostedWord { root, windowId, frameRate, noSound, other };
 
 HostedWord hostedWord(const std::string& word)
 {
@@ -38,6 +40,10 @@ HostedWord hostedWord(const std::string& word)
         return HostedWord::root;
     if (name == "window-id")
         return HostedWord::windowId;
+    if (name == "fps")
+        return HostedWord::frameRate;
+    if (name == "no-sound")
+        return HostedWord::noSound;
     return HostedWord::other;
 }
 
@@ -104,7 +110,7 @@ bool refuseOption(const std::string& word, const char* problem)
 bool readHostedOptions(const char* tail, HostedOptions* options)
 {
     const std::vector<std::string> words = splitWords(tail);
-    bool seen[2] = {false, false};
+    bool seen[4] = {false, false, false, false};
     for (size_t i = 0; i < words.size(); ++i) {
         const HostedWord kind = hostedWord(words[i]);
         if (kind == HostedWord::other)
@@ -125,6 +131,12 @@ bool readHostedOptions(const char* tail, HostedOptions* options)
             options->hasWindowId = true;
             options->windowId = words[++i];
             break;
+        case HostedWord::frameRate:
+            options->showFrameRate = true;
+            break;
+        case HostedWord::noSound:
+            options->silent = true;
+            break;
         case HostedWord::other:
             break;
         }
@@ -137,9 +149,13 @@ bool readHostedOptions(const char* tail, HostedOptions* options)
 }
 
 // Takes the display's sound for this copy unless another copy already has it; then this
-// copy waits for it (takeSoundIfFreed).
-void claimSound()
+// copy waits for it (takeSoundIfFreed). A silent copy never asks.
+void claimSound(bool silent)
 {
+    shellState.playsSound = false;
+    shellState.waitsForSound = false;
+    if (silent)
+        return;
     shellState.soundMutex = CreateMutexA(nullptr, TRUE, soundMutexName);
     shellState.playsSound = GetLastError() != ERROR_ALREADY_EXISTS;
     shellState.waitsForSound = !shellState.playsSound && shellState.soundMutex;
@@ -147,9 +163,9 @@ void claimSound()
 
 int runHosted(HWND host, const HostedOptions& options)
 {
-    (void)options;
     shellState.hosted = true;
-    claimSound();
+    shellState.showsFrameRate = options.showFrameRate;
+    claimSound(options.silent);
     return runSaverWindow(host);
 }
 

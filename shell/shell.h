@@ -11,7 +11,8 @@ int shellMain(HINSTANCE instance, LPSTR tail);
 DWORD parseWindowNumber(const char* text);
 int runSaverWindow(HWND parent);
 
-// Hosted mode: "-root", "--root", "-window-id <id>", "--window-id <id>"
+// Hosted mode: "-root" and/or "-window-id <id>", with "-fps" and "-no-sound", each with
+// one dash or two
 bool isHostedCommandLine(LPCSTR tail);
 int runHostedMode(LPCSTR tail);
 // A hosted copy waiting for the display's sound takes it once the copy that had it is

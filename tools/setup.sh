@@ -13,7 +13,7 @@ packages=(
   libopenal-dev libopenal1 libvorbis-dev libogg-dev libpng-dev
   googletest libgtest-dev
   xvfb xdotool x11-utils imagemagick
-  xscreensaver xsecurelock x11-xserver-utils procps
+  xscreensaver xsecurelock x11-xserver-utils procps libxml2-utils
 )
 case "${1:-}" in
   --bench) packages+=(python3) ;;                     # the benchmark driver

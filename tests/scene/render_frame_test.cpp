@@ -200,3 +200,21 @@ TEST_F(Frame, ViewportAndCameraFollowTheWindowsShape)
                         static_cast<float>(c.width) / static_cast<float>(c.height));
     }
 }
+
+// A hosted copy writes the frame-rate text only when asked for it, and never the label.
+TEST_F(Frame, HostedFrameShowsTheRateOnlyWhenAsked)
+{
+    shellState.hosted = shellState.inPreview = true;
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        font.draws.clear();
+        shellState.showsFrameRate = asked;
+        SceneWindowProc(window, WM_PAINT, 0, 0);
+        ASSERT_EQ(font.draws.size(), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_TRUE(isFrameRateText(font.draws[0].text, sceneState.driver));
+        }
+        EXPECT_TRUE(gdiCalls().empty());
+    }
+    EXPECT_EQ(neighbours::soundSteps, 2);
+}

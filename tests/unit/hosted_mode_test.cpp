@@ -16,6 +16,7 @@ struct CreateSeen {
     bool inPreview = false;
     bool playsSound = false;
     bool waitsForSound = false;
+    bool showsFrameRate = false;
 };
 
 class HostedModeTest : public ShellTest {
@@ -27,7 +28,7 @@ protected:
         freshProcess();
         sceneSeam.onCreate = [this](HWND window) {
             seen = CreateSeen{shellState.hosted, shellState.inPreview, shellState.playsSound,
-                              shellState.waitsForSound};
+                              shellState.waitsForSound, shellState.showsFrameRate};
             PostMessageA(window, WM_CLOSE, 0, 0);
         };
         clearCalls();
@@ -164,6 +165,48 @@ TEST_F(HostedModeTest, RootWithAWindowIdDrawsIntoThatWindow)
     }
 }
 
+TEST_F(HostedModeTest, FrameRateOnlyWithFpsAndNoSoundKeepsACopySilent)
+{
+    // arguments | XSCREENSAVER_WINDOW ("" unset) | frame rate | plays sound
+    struct Case { std::string args, env; bool frameRate, sound; };
+    const Case cases[] = {
+        {"--root", hex(), false, true},
+        {"--root --fps", hex(), true, true},
+        {"-fps -root", hex(), true, true},
+        {"-window-id " + decimal() + " -fps", "", true, true},
+        {"--root --window-id " + hex() + " --fps", "", true, true},
+        {"--root --no-sound", hex(), false, false},
+        {"-no-sound --window-id " + hex() + " --fps", "", true, false},
+        {"--no-sound --root", "", false, false},   // on the desktop
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args + " | " + c.env);
+        freshProcess();
+        if (c.env.empty())
+            unsetenv("XSCREENSAVER_WINDOW");
+        else
+            setenv("XSCREENSAVER_WINDOW", c.env.c_str(), 1);
+        EXPECT_EQ(0, run(c.args));
+        EXPECT_NE(nullptr, createdParent());
+        EXPECT_TRUE(seen.hosted);
+        EXPECT_EQ(c.frameRate, seen.showsFrameRate);
+        EXPECT_EQ(c.sound, seen.playsSound);
+        EXPECT_FALSE(seen.waitsForSound);
+        EXPECT_EQ(c.sound ? 1 : 0, countCalls("CreateMutexA"));   // silent: never asks
+    }
+
+    // Told to stay silent, a copy does not wait for the sound either, even while another
+    // copy holds it.
+    freshProcess();
+    setMutexHeldElsewhere("_LUNMERE_SOUND");
+    EXPECT_EQ(0, run("-window-id " + decimal() + " --no-sound"));
+    EXPECT_FALSE(seen.playsSound);
+    EXPECT_FALSE(seen.waitsForSound);
+    endMutexHolderElsewhere("_LUNMERE_SOUND");
+    EXPECT_FALSE(takeSoundIfFreed());
+    EXPECT_EQ(0, countCalls("WaitForSingleObject"));
+}
+
 TEST_F(HostedModeTest, BadOptionsAreRefusedBeforeAnythingIsMade)
 {
     setenv("XSCREENSAVER_WINDOW", hex().c_str(), 1);
@@ -171,6 +214,8 @@ TEST_F(HostedModeTest, BadOptionsAreRefusedBeforeAnythingIsMade)
         "-root -root", "--root -root", "-root extra", "--root --window-id",
         "-root -window-id 4242", "-root  -window-id " + hex(), "-root --fullscreen",
         "-root --window-id " + hex() + " -window-id " + hex(), "--window-id " + hex() + " /s",
+        "--fps", "--no-sound", "-fps -no-sound", "--root --fps --fps",
+        "-root -no-sound --no-sound", "-root --sound", "-root -fps=1",
     };
     for (const std::string& args : refused) {
         SCOPED_TRACE(args);
@@ -211,6 +256,7 @@ TEST_F(HostedModeTest, OtherModesKeepTheSoundWithoutAskingForIt)
     EXPECT_EQ(0, run("/p " + decimal()));
     EXPECT_FALSE(seen.hosted);
     EXPECT_TRUE(seen.playsSound);
+    EXPECT_TRUE(seen.showsFrameRate);
     EXPECT_EQ(0, countCalls("CreateMutexA"));
 }
 
