@@ -17,7 +17,8 @@ packages=(
 )
 case "${1:-}" in
   --bench) packages+=(python3) ;;                     # the benchmark driver
-  --packaging) packages+=(dpkg-dev lintian) ;;         # tools/package.sh checks what it builds
+  --packaging) packages+=(dpkg-dev lintian devscripts) ;;   # tools/package.sh checks what it builds
+                                                           # (devscripts: hardening-check)
 esac
 
 missing=()
