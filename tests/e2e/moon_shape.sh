@@ -17,9 +17,13 @@ moon_box() {
              END { if (best) print size }'
 }
 
+# round BOX HEIGHT : the moon's box is round, and as tall as a moon drawn for a picture of
+# that height is (the camera's field of view is vertical: about 7 % of it), so that a
+# picture left from before a resize does not count
 round() {
     local w=${1%x*} h=${1#*x}
-    [ -n "$1" ] && awk -v w="$w" -v h="$h" 'BEGIN { exit !(h > 0 && w / h >= 0.85 && w / h <= 1.15) }'
+    [ -n "$1" ] && awk -v w="$w" -v h="$h" -v H="$2" \
+        'BEGIN { exit !(h > 0 && w / h >= 0.85 && w / h <= 1.15 && h >= 0.055 * H && h <= 0.09 * H) }'
 }
 
 # wait_round_moon WINDOW SIZE WHAT : waits until a screenshot of WINDOW is SIZE (WxH), is
@@ -33,7 +37,7 @@ wait_round_moon() {
             [ "$(identify -format '%wx%h' "$WORK/moon.png" 2>/dev/null)" = "$size" ] &&
             [ "$(count_colour "$WORK/moon.png" "$size+0+0" magenta 5)" -lt 50 ]; then
             box=$(moon_box "$WORK/moon.png")
-            round "$box" && { note "$what: moon $box"; return 0; }
+            round "$box" "${size#*x}" && { note "$what: moon $box"; return 0; }
         fi
         sleep 0.5
     done
