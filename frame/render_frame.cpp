@@ -29,19 +29,21 @@ void drawPreviewLabel(HWND window, const FrameLayout& layout)
     ReleaseDC(window, hdc);
 }
 
-// A host may resize the window: the driver's viewport and the camera's aspect follow.
+// A host or a screen change may resize the window: the driver's viewport and the camera's
+// aspect follow. Each is compared on its own, because the engine's event handling may
+// already have resized the driver (and only the driver) before the frame comes here.
 void followWindowSize(const FrameLayout& layout)
 {
     if (layout.width <= 0 || layout.height <= 0)
         return;
     const irr::core::dimension2du size(static_cast<irr::u32>(layout.width),
                                        static_cast<irr::u32>(layout.height));
-    if (sceneState.driver->getScreenSize() == size)
-        return;
-    sceneState.driver->OnResize(size);
-    if (sceneState.camera)
-        sceneState.camera->setAspectRatio(static_cast<irr::f32>(layout.width) /
-                                          static_cast<irr::f32>(layout.height));
+    if (sceneState.driver->getScreenSize() != size)
+        sceneState.driver->OnResize(size);
+    const irr::f32 aspect =
+        static_cast<irr::f32>(layout.width) / static_cast<irr::f32>(layout.height);
+    if (sceneState.camera && sceneState.camera->getAspectRatio() != aspect)
+        sceneState.camera->setAspectRatio(aspect);
 }
 
 } // namespace
@@ -77,11 +79,12 @@ void renderFrame(HWND window)
     driver->beginScene(true, true, irr::video::SColor(0));
     sceneState.sceneManager->drawAll();
 
-    wchar_t text[frameRateTextLength];
-    formatFrameRateText(text, driver->getName(), driver->getFPS());
-    if (sceneState.font)
+    if (shellState.showsFrameRate && sceneState.font) {
+        wchar_t text[frameRateTextLength];
+        formatFrameRateText(text, driver->getName(), driver->getFPS());
         sceneState.font->draw(text, irr::core::rect<irr::s32>(5, 5, layout.width, 50),
                               irr::video::SColor(0xFFFFFFFF), false, false, nullptr);
+    }
     driver->endScene();
 
     updateAmbientSound();

@@ -271,6 +271,9 @@ struct EXCEPTION_POINTERS {
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_MORE_DATA 234L
 #define ERROR_ALREADY_EXISTS 183L
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_ABANDONED 0x00000080L
+#define WAIT_TIMEOUT 258L
 #define REG_NONE 0
 #define REG_SZ 1
 #define REG_BINARY 3
@@ -349,6 +352,10 @@ LONG UnhandledExceptionFilter(EXCEPTION_POINTERS* info);
 // name that exists returns a handle and GetLastError() gives ERROR_ALREADY_EXISTS. The
 // handle is never closed; the mutex goes with the process that created it.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
+// With a mutex handle and no wait (0 ms): WAIT_OBJECT_0 when this process now holds the
+// mutex (it was free, or is already ours), WAIT_TIMEOUT while another process holds it.
+// On X11 a holder that went frees the name at once (WAIT_ABANDONED is never reported).
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD GetLastError();
 
 // Structured-exception guard: runs body(context). When a hardware fault (access violation,

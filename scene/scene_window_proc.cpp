@@ -19,6 +19,9 @@ namespace {
 const char dataDirectoryName[] = "/Lunmere";
 const UINT frameTimerId = 1;
 const UINT frameTimerMilliseconds = 5;
+// A hosted copy without the sound asks this often whether the copy that had it is gone.
+const UINT soundClaimTimerId = 2;
+const UINT soundClaimMilliseconds = 250;
 
 // Makes <directory of the executable>/Lunmere the working directory, so that every data
 // file is named relative to it. A path that cannot be had, or one with no room left for
@@ -76,8 +79,20 @@ LRESULT startScene(HWND window)
     sceneState.font = sceneState.device->getGUIEnvironment()->getBuiltInFont();
     if (shellState.playsSound)   // false in a hosted copy while another copy has the sound
         startAmbientSound();
+    else if (shellState.waitsForSound)
+        SetTimer(window, soundClaimTimerId, soundClaimMilliseconds, nullptr);
     SetTimer(window, frameTimerId, frameTimerMilliseconds, nullptr);
     return 0;
+}
+
+// The copy that played the sound has ended: this one takes over the music and the night
+// sounds from here on.
+void takeOverSound(HWND window)
+{
+    if (!sceneState.device || !takeSoundIfFreed())
+        return;
+    KillTimer(window, soundClaimTimerId);
+    startAmbientSound();
 }
 
 // Gives back the device, then the effect, then the music, each at most once: a handle is
@@ -125,6 +140,8 @@ LRESULT SceneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_TIMER:
         // Every tick asks for a frame, whatever the timer id.
+        if (wParam == soundClaimTimerId)
+            takeOverSound(window);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_DESTROY:

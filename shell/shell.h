@@ -11,12 +11,16 @@ int shellMain(HINSTANCE instance, LPSTR tail);
 DWORD parseWindowNumber(const char* text);
 int runSaverWindow(HWND parent);
 
-// Hosted mode: "-root", "--root", "-window-id <id>", "--window-id <id>"
+// Hosted mode: "-root" and/or "-window-id <id>", with "-fps" and "-no-sound", each with
+// one dash or two
 bool isHostedCommandLine(LPCSTR tail);
 // The frameworks that start a saver this way are X11's; on Windows these command lines
 // stay what the screen-saver host's table makes of them (hosted_platform_<platform>.cpp).
 bool platformHasHostedMode();
 int runHostedMode(LPCSTR tail);
+// A hosted copy waiting for the display's sound takes it once the copy that had it is
+// gone; true when it did (shellState.playsSound is then set).
+bool takeSoundIfFreed();
 
 // Window procedures
 LRESULT ShellWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

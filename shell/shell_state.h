@@ -14,6 +14,9 @@ struct ShellState {
     bool inPreview = false;
     bool hosted = false;       // a child of a framework's window (inPreview is set too)
     bool playsSound = true;    // false for a hosted copy while another copy has the sound
+    bool waitsForSound = false;  // a hosted copy that takes the sound once it is free
+    HANDLE soundMutex = nullptr;
+    bool showsFrameRate = true;  // hosted copies show it only when asked (--fps)
     bool closing = false;
     bool checkingPassword = false;
     HMODULE passwordLibrary = nullptr;

@@ -13,7 +13,7 @@ packages=(
   libopenal-dev libopenal1 libvorbis-dev libogg-dev libpng-dev
   googletest libgtest-dev
   xvfb xdotool x11-utils imagemagick
-  xscreensaver xsecurelock x11-xserver-utils procps
+  xscreensaver xsecurelock x11-xserver-utils procps libxml2-utils
   # the saver on Wayland compositors, through their XWayland (tests/wayland/)
   sway mutter kwin-wayland xwayland dbus-daemon wtype grim
   libwayland-dev libglib2.0-dev
@@ -22,7 +22,8 @@ packages=(
 )
 case "${1:-}" in
   --bench) packages+=(python3) ;;                     # the benchmark driver
-  --packaging) packages+=(dpkg-dev lintian) ;;         # tools/package.sh checks what it builds
+  --packaging) packages+=(dpkg-dev lintian devscripts) ;;   # tools/package.sh checks what it builds
+                                                           # (devscripts: hardening-check)
 esac
 
 missing=()

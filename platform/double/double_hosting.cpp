@@ -8,6 +8,13 @@ namespace platform_double {
 
 void setMutexHeldElsewhere(const char* name) { world().mutexes[name] = 2; }
 
+void endMutexHolderElsewhere(const char* name)
+{
+    int& holder = world().mutexes[name];
+    if (holder == 2)
+        holder = 0;
+}
+
 bool holdsMutex(const char* name)
 {
     auto found = world().mutexes.find(name);
@@ -42,6 +49,22 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name)
     else
         holder = 1;
     return &holder;
+}
+
+// Mutex handles are the holder entries of the world's map (0 free, 1 ours, 2 another
+// process's); an unnamed mutex is always ours.
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    record("WaitForSingleObject", nullptr, {static_cast<intptr_t>(milliseconds)});
+    for (auto& entry : world().mutexes) {
+        if (&entry.second != handle)
+            continue;
+        if (entry.second == 2)
+            return WAIT_TIMEOUT;
+        entry.second = 1;
+        return WAIT_OBJECT_0;
+    }
+    return WAIT_OBJECT_0;
 }
 
 DWORD GetLastError() { return world().lastError; }

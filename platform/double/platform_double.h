@@ -109,6 +109,8 @@ void setExceptionFilterAnswer(LONG answer);
 // A named mutex that another process already holds (CreateMutexA then reports
 // ERROR_ALREADY_EXISTS), and whether this process created the name itself.
 void setMutexHeldElsewhere(const char* name);
+// That other process ends: the name is free for the next WaitForSingleObject.
+void endMutexHolderElsewhere(const char* name);
 bool holdsMutex(const char* name);
 
 // Defaults after reset(): command line "lunmere", module file "\usr\lib\lunmere\lunmere",

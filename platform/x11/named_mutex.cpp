@@ -55,6 +55,21 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name)
     return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(selection));
 }
 
+// Asked again and again by a process that waits for the name: one round trip while another
+// process holds it, the grab only when it looks free.
+DWORD WaitForSingleObject(HANDLE handle, DWORD)
+{
+    if (handle == &unnamedMutex)
+        return WAIT_OBJECT_0;
+    Atom selection = static_cast<Atom>(reinterpret_cast<uintptr_t>(handle));
+    Window owner = XGetSelectionOwner(display(), selection);
+    if (owner != None && owner == selectionHolder())
+        return WAIT_OBJECT_0;
+    if (owner != None || !takeSelectionIfFree(selection))
+        return WAIT_TIMEOUT;
+    return WAIT_OBJECT_0;
+}
+
 DWORD GetLastError()
 {
     return lastError;

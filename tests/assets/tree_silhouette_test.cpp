@@ -153,5 +153,5 @@ TEST(TreeSilhouette, SceneTreeKeepsTheFullTreesOutlineThroughTheSway) {
   EXPECT_LT(turned, 0.75);
   std::printf("outline overlap: mean %.3f, worst %.3f; full tree turned by 40 degrees %.3f\n",
               sum / double(views.size()), worst, turned);
-  std::system(("rm -rf " + fullDir).c_str());
+  EXPECT_EQ(0, std::system(("rm -rf " + fullDir).c_str()));
 }

@@ -71,7 +71,7 @@ protected:
         device->drop();
         recording::reset();
         EXPECT_EQ(chdir(oldDir.c_str()), 0);
-        std::system(("rm -rf " + dataDir).c_str());
+        EXPECT_EQ(0, std::system(("rm -rf " + dataDir).c_str()));
     }
 
     void addFiles(std::initializer_list<const char*> names)

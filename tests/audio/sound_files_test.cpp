@@ -134,7 +134,7 @@ TEST(SoundFiles, GeneratorIsDeterministic)
         EXPECT_FALSE(fresh.empty()) << name;
         EXPECT_TRUE(fresh == readAll(soundFile(name))) << name << " differs between runs";
     }
-    std::system(("rm -rf " + dir).c_str());
+    EXPECT_EQ(0, std::system(("rm -rf " + dir).c_str()));
 }
 
 } // namespace

@@ -663,6 +663,7 @@ int main(int argc, char** argv)
     }
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
-    std::system(("rm -rf " + g_workDir).c_str());
+    if (std::system(("rm -rf " + g_workDir).c_str()) != 0)
+        result = 1;
     return result;
 }

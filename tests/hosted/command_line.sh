@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The hosted command lines against their neighbours: exactly "-root", "--root",
-# "-window-id <id>" and "--window-id <id>" run hosted; everything near them keeps the
-# plain command line's answer. Refusals end at once with 255 and one line on stderr.
+# The hosted command lines against their neighbours: "-root", "--root", "-window-id <id>"
+# and "--window-id <id>", alone or together (as xscreensaver-settings runs a hack for its
+# preview pane), run hosted; everything near them keeps the plain command line's answer.
+# Refusals end at once with 255 and one line on stderr.
 . "$(dirname "$0")/lib.sh"
 
 "$PARENT_WINDOW" 200 150 >"$WORK/parent.id" &
@@ -25,6 +26,11 @@ cases=(
     "-window-id 4294967296|unset|255|1"
     "-window-id $gone|unset|255|1"
     "-window-id $parent extra|unset|255|1"
+    "--root --window-id|unset|255|1"
+    "--root --window-id 0|unset|255|1"
+    "--root --window-id $gone|$hex|255|1"
+    "--window-id $hex --root --root|unset|255|1"
+    "-root -root|unset|255|1"
     "-root|$gone|255|1"
     "-root||255|1"
     "--root|not-a-number|255|1"
@@ -36,7 +42,6 @@ cases=(
     "-r|unset|255|0"
     "-rootx|unset|255|0"
     "/root|unset|255|0"
-    "-root -root|unset|255|0"
     "root|unset|255|0"
     "---root|unset|255|0"
     "|$hex|0|0"
@@ -65,6 +70,9 @@ accepted=(
     "-window-id $HEX|unset"
     "-root|$hex"
     "--root|$parent"
+    "--root --window-id $hex|unset"
+    "-root -window-id $parent|$gone"
+    "--window-id $hex --root|$hex"
 )
 for row in "${accepted[@]}"; do
     IFS='|' read -r args env <<<"$row"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Inside a host's window: the whole scene with its frame-rate text and no label, the
-# host's size followed, input left to the host; the saver ends within 1 s of SIGTERM and
-# at once, with 0 and no X error, when the host window is destroyed; installed without
-# its data it still runs.
+# Inside a host's window: the whole scene with its frame-rate text (asked for with --fps)
+# and no label, the host's size followed, input left to the host; the saver ends within
+# 1 s of SIGTERM and at once, with 0 and no X error, when the host window is destroyed;
+# installed without its data it still runs.
 . "$(dirname "$0")/lib.sh"
 
 start_host() {
+    rm -f "$WORK/parent.id"   # a new host's id, never the last one's
     "$PARENT_WINDOW" "$@" >"$WORK/parent.id" &
     parent_pid=$!
     pids+=("$parent_pid")
@@ -27,7 +28,7 @@ wait_frame() {
 }
 
 start_host 320 240
-start_saver -window-id "$(printf '0x%x' "$parent")"
+start_saver -window-id "$(printf '0x%x' "$parent")" --fps
 wait_window "Preview" 60 >/dev/null || fail "no hosted window: $(cat "$WORK/saver.err")"
 wait_frame "$WORK/first.png" 200x20+0+0 || fail "no frame-rate text in the host window"
 magenta=$(count_colour "$WORK/first.png" 320x240+0+0 magenta 5)
@@ -62,7 +63,7 @@ note "host destroyed: the saver ended with 0, quietly"
 
 # SIGTERM: ends within 1 s with 0.
 start_host 320 240
-start_saver --window-id "$parent"
+start_saver --window-id "$parent" --fps
 wait_window "Preview" 60 >/dev/null || fail "no hosted window for the SIGTERM case"
 wait_frame "$WORK/term.png" 200x20+0+0 || fail "no frame before SIGTERM"
 kill -TERM "$saver_pid"
@@ -76,7 +77,7 @@ note "SIGTERM ends the hosted saver within 1 s"
 stage_install
 rm -rf "$WORK/usr/share/lunmere"
 start_host 320 240
-SAVER=$WORK/usr/libexec/lunmere/lunmere start_saver -window-id "$parent"
+SAVER=$WORK/usr/libexec/lunmere/lunmere start_saver -window-id "$parent" -fps
 wait_window "Preview" 60 >/dev/null || fail "no hosted window without the data: $(cat "$WORK/saver.err")"
 wait_frame "$WORK/nodata.png" 200x20+0+0 || fail "no frame without the data"
 kill -TERM "$saver_pid"

@@ -15,28 +15,39 @@ two_monitors() {
         fail "no two monitors: $(xrandr --listmonitors)"
 }
 
-# wait_both_pictures PNG : waits until both monitors show the frame-rate text
+# moon_contrast PNG X : how much brighter the moon's place above the middle of the
+# monitor at X is than the sky beside it
+moon_contrast() {
+    local moon sky
+    moon=$(mean_brightness "$1" "30x30+$(($2 + 305))+242" | cut -d. -f1)
+    sky=$(mean_brightness "$1" "30x30+$(($2 + 40))+120" | cut -d. -f1)
+    echo $((moon - sky))
+}
+
+# wait_both_pictures PNG : waits until both monitors show the moon
 wait_both_pictures() {
     local i
     for ((i = 0; i < 120; i++)); do
         shot "$1"
-        left=$(count_colour "$1" 200x20+0+0 white 10)
-        right=$(count_colour "$1" 200x20+640+0 white 10)
-        [ "$left" -gt 30 ] && [ "$right" -gt 30 ] && return 0
+        left=$(moon_contrast "$1" 0)
+        right=$(moon_contrast "$1" 640)
+        [ "$left" -gt 80 ] && [ "$right" -gt 80 ] && return 0
         sleep 0.5
     done
     return 1
 }
 
-# check_scene PNG : on each monitor the moon above the middle and no label
+# check_scene PNG : on each monitor the moon above the middle, and neither a label nor
+# the frame-rate text (a framework's hack shows it only when asked)
 check_scene() {
-    local x moon sky label
+    local x contrast label text
     for x in 0 640; do
-        moon=$(mean_brightness "$1" "30x30+$((x + 305))+242" | cut -d. -f1)
-        sky=$(mean_brightness "$1" "30x30+$((x + 40))+120" | cut -d. -f1)
-        [ $((moon - sky)) -gt 80 ] || fail "no moon on the monitor at x=$x (moon $moon, sky $sky)"
+        contrast=$(moon_contrast "$1" "$x")
+        [ "$contrast" -gt 80 ] || fail "no moon on the monitor at x=$x (contrast $contrast)"
         label=$(count_colour "$1" "120x18+$((x + 260))+692" "rgb(100,130,255)" 6)
         [ "$label" -lt 5 ] || fail "a label on the monitor at x=$x ($label pixels)"
+        text=$(count_colour "$1" "200x20+$x+0" white 10)
+        [ "$text" -lt 10 ] || fail "frame-rate text on the monitor at x=$x ($text pixels)"
     done
 }
 

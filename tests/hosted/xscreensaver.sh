@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real XScreenSaver 6 runs the installed hack "lunmere -root" on each of two monitors:
-# activation shows the night scene (moon, frame-rate text, no label) on both, exactly one
+# activation shows the night scene (moon, no frame-rate text, no label) on both, exactly one
 # copy plays sound (OpenAL's wave output, one file per process), and deactivation ends
 # both with 0 within 1 s of their SIGTERM. XScreenSaver refuses to run as root: as root
 # the framework runs as "nobody".
@@ -44,7 +44,7 @@ xs xscreensaver-command -activate >/dev/null 2>&1 ||
 
 # Both copies show their picture.
 wait_both_pictures "$WORK/active.png" ||
-    fail "no picture on both monitors (text pixels $left | $right): $(tail -n 5 "$WORK/xscreensaver.log")"
+    fail "no picture on both monitors (moon contrast $left | $right): $(tail -n 5 "$WORK/xscreensaver.log")"
 check_scene "$WORK/active.png"
 mapfile -t copies <"$home/wrappers"
 [ "${#copies[@]}" = 2 ] || fail "XScreenSaver started ${#copies[@]} copies, not 2"

@@ -24,7 +24,7 @@ XSECURELOCK_SAVER=$WORK/saver-wrapper XSECURELOCK_NO_COMPOSITE=1 \
 locker=$!
 pids+=("$locker")
 wait_both_pictures "$WORK/locked.png" ||
-    fail "no picture on both monitors (text pixels $left | $right): $(tail -n 5 "$WORK/xsecurelock.err")"
+    fail "no picture on both monitors (moon contrast $left | $right): $(tail -n 5 "$WORK/xsecurelock.err")"
 check_scene "$WORK/locked.png"
 mapfile -t copies <"$WORK/wrappers"
 [ "${#copies[@]}" = 2 ] || fail "${#copies[@]} copies of the saver run, not 2"

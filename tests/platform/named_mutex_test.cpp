@@ -37,3 +37,25 @@ TEST(NamedMutex, TheFirstOnTheDisplayHoldsTheNameUntilItGoes)
 }
 
 } // namespace
+
+TEST(NamedMutex, AWaitingProcessTakesTheNameWhenItsHolderGoes)
+{
+    Display* other = otherConnection();
+    Atom name = XInternAtom(other, "_LUNMERE_TEST_WAIT", False);
+    Window holder = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(other, name, holder, CurrentTime);
+    XSync(other, False);
+
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, "_LUNMERE_TEST_WAIT");
+    ASSERT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(mutex, 0));
+    EXPECT_EQ(holder, XGetSelectionOwner(other, name));
+
+    XDestroyWindow(other, holder);
+    XSync(other, False);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(mutex, 0));
+    Window owner = XGetSelectionOwner(other, name);
+    EXPECT_NE(static_cast<Window>(None), owner);
+    EXPECT_NE(holder, owner);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(mutex, 0));   // still ours
+}

@@ -76,7 +76,7 @@ TEST(Process, EntryPointRebuildsTheCommandLineAndExitSkipsExitProcessing)
               "arguments: /p 12345 tail  end\n"
               "module: " + withBackslashes(program) + "\n");
     EXPECT_EQ(errors, "") << "exit processing ran";
-    system(("rm -rf '" + std::string(temporary) + "'").c_str());
+    EXPECT_EQ(0, system(("rm -rf '" + std::string(temporary) + "'").c_str()));
 }
 
 TEST(Process, ProgramNameIsQuotedSoTheArgumentsStayWhatWasPassed)

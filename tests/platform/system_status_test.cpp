@@ -24,7 +24,7 @@ public:
         char pattern[] = "/tmp/lunmere-supply.XXXXXX";
         root_ = mkdtemp(pattern);
     }
-    ~SupplyFixture() { std::system(("rm -rf '" + root_ + "'").c_str()); }
+    ~SupplyFixture() { EXPECT_EQ(0, std::system(("rm -rf '" + root_ + "'").c_str())); }
     // Adds a supply with the given attribute files (an empty text leaves the file out).
     void add(const std::string& name, const std::string& type, const std::string& online) {
         std::string directory = root_ + "/" + name;

@@ -81,7 +81,7 @@ public:
         x11::startSystemWatch();
         x11::startSystemWatch();   // a second start changes nothing
     }
-    void TearDown() override { std::system(("rm -rf '" + supplyRoot + "'").c_str()); }
+    void TearDown() override { EXPECT_EQ(0, std::system(("rm -rf '" + supplyRoot + "'").c_str())); }
 };
 
 TEST(SystemWatch, TerminationSignalsCloseEachTopLevelWindowOnce) {

@@ -18,6 +18,8 @@ int soundStarts = 0;
 int soundSteps = 0;
 size_t platformCallsAtSoundStep = 0;
 std::function<void()> onSoundStart;
+bool soundFreed = false;
+int soundClaims = 0;
 
 void reset()
 {
@@ -29,6 +31,8 @@ void reset()
     soundSteps = 0;
     platformCallsAtSoundStep = 0;
     onSoundStart = nullptr;
+    soundFreed = false;
+    soundClaims = 0;
     shellState = ShellState();
 }
 
@@ -38,6 +42,17 @@ LRESULT ShellDefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 {
     neighbours::defaultCalls.push_back({window, message, wParam, lParam});
     return neighbours::defaultResult;
+}
+
+// As the shell does: only a copy that waits for the sound can take it, once.
+bool takeSoundIfFreed()
+{
+    ++neighbours::soundClaims;
+    if (!shellState.waitsForSound || !neighbours::soundFreed)
+        return false;
+    shellState.waitsForSound = false;
+    shellState.playsSound = true;
+    return true;
 }
 
 void startAmbientSound()

@@ -29,6 +29,8 @@ extern int soundStarts;
 extern int soundSteps;
 extern size_t platformCallsAtSoundStep;        // recorded platform calls when the last step ran
 extern std::function<void()> onSoundStart;       // runs inside startAmbientSound
+extern bool soundFreed;                          // the copy that had the sound is gone
+extern int soundClaims;                          // calls of takeSoundIfFreed
 
 void reset();
 

@@ -177,3 +177,44 @@ TEST_F(Frame, WithoutFontTheFrameStillRunsTheSoundStep)
     SceneWindowProc(window, WM_PAINT, 0, 0);
     EXPECT_EQ(neighbours::soundSteps, 2);
 }
+
+// The window changes shape: the driver's viewport and the camera's aspect follow it, also
+// when the engine's own event handling has resized the driver before the frame comes.
+TEST_F(Frame, ViewportAndCameraFollowTheWindowsShape)
+{
+    const struct { LONG width, height; bool driverFirst; } cases[] = {
+        {800, 300, true}, {300, 800, true}, {152, 112, true},
+        {640, 200, false}, {200, 640, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height
+                                        << (c.driverFirst ? " driver first" : ""));
+        HWND resized = pd::addForeignWindow("WindowsScreenSaverClass", "Preview",
+                                            {0, 0, c.width, c.height});
+        const irr::core::dimension2du size(c.width, c.height);
+        if (c.driverFirst)
+            sceneState.driver->OnResize(size);
+        SceneWindowProc(resized, WM_PAINT, 0, 0);
+        EXPECT_EQ(sceneState.driver->getScreenSize(), size);
+        EXPECT_FLOAT_EQ(sceneState.camera->getAspectRatio(),
+                        static_cast<float>(c.width) / static_cast<float>(c.height));
+    }
+}
+
+// A hosted copy writes the frame-rate text only when asked for it, and never the label.
+TEST_F(Frame, HostedFrameShowsTheRateOnlyWhenAsked)
+{
+    shellState.hosted = shellState.inPreview = true;
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        font.draws.clear();
+        shellState.showsFrameRate = asked;
+        SceneWindowProc(window, WM_PAINT, 0, 0);
+        ASSERT_EQ(font.draws.size(), asked ? 1u : 0u);
+        if (asked) {
+            EXPECT_TRUE(isFrameRateText(font.draws[0].text, sceneState.driver));
+        }
+        EXPECT_TRUE(gdiCalls().empty());
+    }
+    EXPECT_EQ(neighbours::soundSteps, 2);
+}

@@ -291,3 +291,48 @@ TEST_F(SceneProc, DestroyDropsDeviceThenEffectThenMusicOnceOnly)
         sceneState = SceneState();
     }
 }
+
+// A hosted copy that starts while another copy has the sound asks again on a slow timer of
+// its own and starts the sound once, as soon as it is free; a copy that does not wait for
+// the sound never asks.
+TEST_F(SceneProc, HostedCopyTakesTheSoundOverWhenItIsFreed)
+{
+    shellState.hosted = shellState.inPreview = true;
+    shellState.playsSound = false;
+    shellState.waitsForSound = true;
+    ASSERT_EQ(send(WM_CREATE), 0);
+    EXPECT_EQ(neighbours::soundStarts, 0);
+    std::vector<pd::Call> timers = callsNamed("SetTimer");
+    ASSERT_EQ(timers.size(), 2u);
+    EXPECT_EQ(timers[0].args, (std::vector<intptr_t>{2, 250, 0}));
+    EXPECT_EQ(timers[1].args, (std::vector<intptr_t>{1, 5, 0}));
+
+    send(WM_TIMER, 1);   // frame ticks do not ask
+    EXPECT_EQ(neighbours::soundClaims, 0);
+    send(WM_TIMER, 2);
+    send(WM_TIMER, 2);
+    EXPECT_EQ(neighbours::soundClaims, 2);
+    EXPECT_EQ(neighbours::soundStarts, 0);
+
+    neighbours::soundFreed = true;
+    pd::clearCalls();
+    send(WM_TIMER, 2);
+    EXPECT_EQ(neighbours::soundStarts, 1);
+    std::vector<pd::Call> killed = callsNamed("KillTimer");
+    ASSERT_EQ(killed.size(), 1u);
+    EXPECT_EQ(killed[0].args, (std::vector<intptr_t>{2}));
+    EXPECT_EQ(callsNamed("InvalidateRect").size(), 1u);   // the tick still asks for a frame
+    send(WM_TIMER, 2);   // a tick already queued
+    EXPECT_EQ(neighbours::soundStarts, 1);
+    send(WM_DESTROY);
+
+    neighbours::reset();
+    pd::clearCalls();
+    sceneState = SceneState();
+    destroyed = false;
+    shellState.hosted = shellState.inPreview = true;
+    shellState.playsSound = false;   // and not waiting either
+    ASSERT_EQ(send(WM_CREATE), 0);
+    EXPECT_EQ(callsNamed("SetTimer").size(), 1u);
+    EXPECT_EQ(neighbours::soundStarts, 0);
+}

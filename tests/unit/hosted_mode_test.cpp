@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 using namespace platform_double;
 
@@ -14,6 +15,8 @@ struct CreateSeen {
     bool hosted = false;
     bool inPreview = false;
     bool playsSound = false;
+    bool waitsForSound = false;
+    bool showsFrameRate = false;
 };
 
 class HostedModeTest : public ShellTest {
@@ -24,7 +27,8 @@ protected:
         unsetenv("XSCREENSAVER_WINDOW");
         freshProcess();
         sceneSeam.onCreate = [this](HWND window) {
-            seen = CreateSeen{shellState.hosted, shellState.inPreview, shellState.playsSound};
+            seen = CreateSeen{shellState.hosted, shellState.inPreview, shellState.playsSound,
+                              shellState.waitsForSound, shellState.showsFrameRate};
             PostMessageA(window, WM_CLOSE, 0, 0);
         };
         clearCalls();
@@ -138,11 +142,121 @@ TEST_F(HostedModeTest, TheFirstCopyOnTheDisplayPlaysTheOthersAreSilent)
     EXPECT_FALSE(seen.playsSound);
 }
 
+TEST_F(HostedModeTest, RootWithAWindowIdDrawsIntoThatWindow)
+{
+    // arguments | XSCREENSAVER_WINDOW ("" unset): the settings dialog's preview pane gives
+    // both options, in either order; the id names the window, whatever the variable says.
+    const std::pair<std::string, std::string> cases[] = {
+        {"--root --window-id " + hex(), ""},
+        {"-root -window-id " + decimal(), "4242"},
+        {"--window-id " + hex() + " --root", "not-a-number"},
+        {"-window-id " + decimal() + " --root", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + " | " + c.second);
+        freshProcess();
+        if (c.second.empty())
+            unsetenv("XSCREENSAVER_WINDOW");
+        else
+            setenv("XSCREENSAVER_WINDOW", c.second.c_str(), 1);
+        EXPECT_EQ(0, run(c.first));
+        EXPECT_EQ(host, createdParent());
+        EXPECT_TRUE(seen.hosted);
+    }
+}
+
+TEST_F(HostedModeTest, FrameRateOnlyWithFpsAndNoSoundKeepsACopySilent)
+{
+    // arguments | XSCREENSAVER_WINDOW ("" unset) | frame rate | plays sound
+    struct Case { std::string args, env; bool frameRate, sound; };
+    const Case cases[] = {
+        {"--root", hex(), false, true},
+        {"--root --fps", hex(), true, true},
+        {"-fps -root", hex(), true, true},
+        {"-window-id " + decimal() + " -fps", "", true, true},
+        {"--root --window-id " + hex() + " --fps", "", true, true},
+        {"--root --no-sound", hex(), false, false},
+        {"-no-sound --window-id " + hex() + " --fps", "", true, false},
+        {"--no-sound --root", "", false, false},   // on the desktop
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args + " | " + c.env);
+        freshProcess();
+        if (c.env.empty())
+            unsetenv("XSCREENSAVER_WINDOW");
+        else
+            setenv("XSCREENSAVER_WINDOW", c.env.c_str(), 1);
+        EXPECT_EQ(0, run(c.args));
+        EXPECT_NE(nullptr, createdParent());
+        EXPECT_TRUE(seen.hosted);
+        EXPECT_EQ(c.frameRate, seen.showsFrameRate);
+        EXPECT_EQ(c.sound, seen.playsSound);
+        EXPECT_FALSE(seen.waitsForSound);
+        EXPECT_EQ(c.sound ? 1 : 0, countCalls("CreateMutexA"));   // silent: never asks
+    }
+
+    // Told to stay silent, a copy does not wait for the sound either, even while another
+    // copy holds it.
+    freshProcess();
+    setMutexHeldElsewhere("_LUNMERE_SOUND");
+    EXPECT_EQ(0, run("-window-id " + decimal() + " --no-sound"));
+    EXPECT_FALSE(seen.playsSound);
+    EXPECT_FALSE(seen.waitsForSound);
+    endMutexHolderElsewhere("_LUNMERE_SOUND");
+    EXPECT_FALSE(takeSoundIfFreed());
+    EXPECT_EQ(0, countCalls("WaitForSingleObject"));
+}
+
+TEST_F(HostedModeTest, BadOptionsAreRefusedBeforeAnythingIsMade)
+{
+    setenv("XSCREENSAVER_WINDOW", hex().c_str(), 1);
+    const std::string refused[] = {
+        "-root -root", "--root -root", "-root extra", "--root --window-id",
+        "-root -window-id 4242", "-root  -window-id " + hex(), "-root --fullscreen",
+        "-root --window-id " + hex() + " -window-id " + hex(), "--window-id " + hex() + " /s",
+        "--fps", "--no-sound", "-fps -no-sound", "--root --fps --fps",
+        "-root -no-sound --no-sound", "-root --sound", "-root -fps=1",
+    };
+    for (const std::string& args : refused) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(-1, run(args));
+    }
+    EXPECT_EQ(0, countCalls("CreateWindowExA"));
+    EXPECT_EQ(0, countCalls("CreateMutexA"));
+}
+
+TEST_F(HostedModeTest, ASilentCopyTakesTheSoundOnceTheCopyThatHadItIsGone)
+{
+    setMutexHeldElsewhere("_LUNMERE_SOUND");
+    EXPECT_EQ(0, run("-window-id " + decimal()));
+    EXPECT_FALSE(seen.playsSound);
+    EXPECT_TRUE(seen.waitsForSound);
+    EXPECT_FALSE(takeSoundIfFreed());
+    EXPECT_FALSE(takeSoundIfFreed());
+    EXPECT_FALSE(shellState.playsSound);
+
+    endMutexHolderElsewhere("_LUNMERE_SOUND");
+    EXPECT_TRUE(takeSoundIfFreed());
+    EXPECT_TRUE(shellState.playsSound);
+    EXPECT_TRUE(holdsMutex("_LUNMERE_SOUND"));
+    EXPECT_FALSE(takeSoundIfFreed());   // taken once only
+
+    // The copy that plays never asks again.
+    freshProcess();
+    EXPECT_EQ(0, run("-window-id " + decimal()));
+    EXPECT_TRUE(seen.playsSound);
+    EXPECT_FALSE(seen.waitsForSound);
+    clearCalls();
+    EXPECT_FALSE(takeSoundIfFreed());
+    EXPECT_EQ(0, countCalls("WaitForSingleObject"));
+}
+
 TEST_F(HostedModeTest, OtherModesKeepTheSoundWithoutAskingForIt)
 {
     EXPECT_EQ(0, run("/p " + decimal()));
     EXPECT_FALSE(seen.hosted);
     EXPECT_TRUE(seen.playsSound);
+    EXPECT_TRUE(seen.showsFrameRate);
     EXPECT_EQ(0, countCalls("CreateMutexA"));
 }
 
