@@ -22,6 +22,11 @@ wait_gone_pid() { for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || return 0; 
 
 # ---- the real saver, after the timeout and again after input ended it
 
+# The compositor's input device for the test takes a moment to join its seat, and the
+# first events sent through it may be lost: the pointer is moved well before the launcher
+# arms (so this input counts for nothing), into the top left corner and out again.
+wl_move -5000 -5000 && wl_move 200 300 || fail "the pointer could not be moved"
+
 t0=$(now_ns)
 start_launcher --timeout 3
 wait_window "Screen Saver" 60 >/dev/null || fail "no saver within 60 s: $(cat "$WORK/launcher.err")"
