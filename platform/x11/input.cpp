@@ -53,11 +53,6 @@ bool isAltKey(unsigned long keysym) {
     return keysym == XK_Alt_L || keysym == XK_Alt_R || keysym == XK_Meta_L || keysym == XK_Meta_R;
 }
 
-void sleepMilliseconds(long milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
-}
-
 // True when `window` is one of ours or lies inside one of ours.
 bool isWithinOwnWindow(Window window) {
     Display* connection = display();
@@ -342,6 +337,11 @@ bool translateInputEvent(const XEvent& event) {
     case FocusOut: return translateFocusOut(event.xfocus);
     default: return false;
     }
+}
+
+void sleepMilliseconds(long milliseconds) {
+    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
 }
 
 void takeInputFor(HWND window) {

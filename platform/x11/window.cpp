@@ -200,6 +200,42 @@ bool windowGeometry(Window window, XWindowAttributes* attributes)
     return ok && !errors;
 }
 
+// True when another client manages the screen's top-level windows.
+bool windowManagerPresent()
+{
+    XWindowAttributes root;
+    return windowGeometry(rootWindow(), &root) &&
+           (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// Under XWayland the compositor gives its keyboard to an X window only when its own window
+// manager sees the X focus arrive on a window it already follows. A manager slower to take
+// up a newly mapped window than we are to focus it misses that focus, and keys never come
+// (Mutter). Its taking the window up shows as its PropertyChangeMask there, so ours is set
+// aside until another client's appears. A plain X server leaves keys to the X focus alone.
+void awaitWindowManager(Window window)
+{
+    constexpr int kLongestWaitMs = 3000;
+    XWindowAttributes attributes;
+    if (!serverIsXWayland() || !windowManagerPresent() || !windowGeometry(window, &attributes))
+        return;
+    Display* d = display();
+    long ours = attributes.your_event_mask;
+    beginErrorTrap();
+    XSelectInput(d, window, ours & ~PropertyChangeMask);
+    for (int waited = 0; waited < kLongestWaitMs; waited += 2) {
+        if (!XGetWindowAttributes(d, window, &attributes) ||
+            (attributes.all_event_masks & PropertyChangeMask))
+            break;
+        sleepMilliseconds(2);
+    }
+    XSelectInput(d, window, ours);
+    endErrorTrap();
+    // A caption written meanwhile went unannounced.
+    checkCaption(window, XA_WM_NAME);
+    checkCaption(window, atoms().netWmName);
+}
+
 } // namespace
 
 WindowRecord* findRecord(Window window)
@@ -396,8 +432,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         if ((style & WS_CHILD) && xParent == rootWindow())
             XLowerWindow(d, window);   // drawn on the desktop, under every other window
         XSync(d, False);
-        if (isTopmostPopup(style, exStyle))
+        if (isTopmostPopup(style, exStyle)) {
+            awaitWindowManager(window);
             takeInputFor(handle);
+        }
     }
     updateVisibility();
     return handle;

@@ -36,6 +36,7 @@ int endErrorTrap();   // number of errors since beginErrorTrap
 bool serverIsXWayland();
 
 // ---- provided by the input piece (input.cpp) -----------------------------------------
+void sleepMilliseconds(long milliseconds);
 // Called by the core for every event on one of our windows that the core does not handle
 // itself (key, button, motion, focus, crossing). Returns true when it consumed the event.
 bool translateInputEvent(const XEvent& event);

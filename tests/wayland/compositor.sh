@@ -177,6 +177,9 @@ wl_start() {
     esac
 }
 
+# The compositor's own process (sway, Mutter or KWin), e.g. to stop it for a while.
+wl_compositor_pid() { echo "${wl_main:-$wl_pid}"; }
+
 # wl_wait_gone PID SECONDS : true once the process has ended
 wl_wait_gone() {
     local i

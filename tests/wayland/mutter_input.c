@@ -6,25 +6,35 @@
 //   key NAME               press and release of the key with that X keysym name, e.g. key a
 // Mutter ends a remote-desktop session when the process that made it leaves the bus, so
 // this program keeps one session open for its whole life. It prints "ready" once the
-// session has started and "ok" after each command (each call is answered by Mutter), or
+// session has started and "ok" after each command once Mutter has handled its input, or
 // "error ..." for a line it does not understand or a call that failed.
+//
+// Mutter answers a call before it has handled the input the call queued; input handled
+// late would reach whatever the test started meanwhile. So each event waits for a
+// user-active watch of Mutter's idle monitor, set just before it: the watch fires when
+// Mutter handles the next input, and the event before it has been handled already.
 #include <X11/Xlib.h>
 #include <gio/gio.h>
 
 #include <stdio.h>
 #include <string.h>
 
-static const char* const kBusName = "org.gnome.Mutter.RemoteDesktop";
+static const char* const kRemoteBus = "org.gnome.Mutter.RemoteDesktop";
 static const char* const kSessionInterface = "org.gnome.Mutter.RemoteDesktop.Session";
+static const char* const kIdleBus = "org.gnome.Mutter.IdleMonitor";
+static const char* const kIdleInterface = "org.gnome.Mutter.IdleMonitor";
+static const char* const kIdlePath = "/org/gnome/Mutter/IdleMonitor/Core";
 
 static GDBusConnection* bus;
 static char* session_path;
+static guint awaited_watch;
+static gboolean watch_fired;
 
-static gboolean call(const char* path, const char* interface, const char* method,
-                     GVariant* arguments, GVariant** reply)
+static gboolean call_on(const char* name, const char* path, const char* interface,
+                        const char* method, GVariant* arguments, GVariant** reply)
 {
     GError* error = NULL;
-    GVariant* result = g_dbus_connection_call_sync(bus, kBusName, path, interface, method,
+    GVariant* result = g_dbus_connection_call_sync(bus, name, path, interface, method,
                                                    arguments, NULL, G_DBUS_CALL_FLAGS_NONE,
                                                    5000, NULL, &error);
     if (!result) {
@@ -37,19 +47,65 @@ static gboolean call(const char* path, const char* interface, const char* method
     return TRUE;
 }
 
+static gboolean call(const char* path, const char* interface, const char* method,
+                     GVariant* arguments, GVariant** reply)
+{
+    return call_on(kRemoteBus, path, interface, method, arguments, reply);
+}
+
+static void on_watch_fired(GDBusConnection* connection, const char* sender, const char* path,
+                           const char* interface, const char* signal, GVariant* parameters,
+                           gpointer data)
+{
+    (void)connection, (void)sender, (void)path, (void)interface, (void)signal, (void)data;
+    guint id = 0;
+    g_variant_get(parameters, "(u)", &id);
+    if (id == awaited_watch) watch_fired = TRUE;
+}
+
+static gboolean time_is_up(gpointer flag)
+{
+    *(gboolean*)flag = TRUE;
+    return G_SOURCE_REMOVE;
+}
+
 static gboolean session_call(const char* method, GVariant* arguments)
 {
     return call(session_path, kSessionInterface, method, arguments, NULL);
 }
 
+// One input event, returning once Mutter has handled it.
+static gboolean notify(const char* method, GVariant* arguments)
+{
+    GVariant* reply = NULL;
+    if (!call_on(kIdleBus, kIdlePath, kIdleInterface, "AddUserActiveWatch", NULL, &reply)) {
+        g_variant_unref(g_variant_ref_sink(arguments));
+        return FALSE;
+    }
+    g_variant_get(reply, "(u)", &awaited_watch);
+    g_variant_unref(reply);
+    watch_fired = FALSE;
+    if (!session_call(method, arguments)) {
+        call_on(kIdleBus, kIdlePath, kIdleInterface, "RemoveWatch",
+                g_variant_new("(u)", awaited_watch), NULL);
+        return FALSE;
+    }
+    gboolean late = FALSE;
+    guint timer = g_timeout_add(5000, time_is_up, &late);
+    while (!watch_fired && !late) g_main_context_iteration(NULL, TRUE);
+    if (!late) g_source_remove(timer);
+    if (!watch_fired) printf("error: Mutter did not handle %s within 5 s\n", method);
+    return watch_fired;
+}
+
 static gboolean button(unsigned code, gboolean pressed)
 {
-    return session_call("NotifyPointerButton", g_variant_new("(ib)", (gint32)code, pressed));
+    return notify("NotifyPointerButton", g_variant_new("(ib)", (gint32)code, pressed));
 }
 
 static gboolean key(unsigned keysym, gboolean pressed)
 {
-    return session_call("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, pressed));
+    return notify("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, pressed));
 }
 
 // Returns -1 for a line that is no command, else whether the calls went through.
@@ -59,7 +115,7 @@ static int run_command(const char* line)
     unsigned code = 272;
     char state[16] = "", name[64] = "";
     if (sscanf(line, "move %lf %lf", &dx, &dy) == 2)
-        return session_call("NotifyPointerMotionRelative", g_variant_new("(dd)", dx, dy));
+        return notify("NotifyPointerMotionRelative", g_variant_new("(dd)", dx, dy));
     if (sscanf(line, "button %u %15s", &code, state) == 2 &&
         (strcmp(state, "press") == 0 || strcmp(state, "release") == 0))
         return button(code, strcmp(state, "press") == 0);
@@ -95,6 +151,9 @@ int main(void)
         return 1;
     }
     setvbuf(stdout, NULL, _IOLBF, 0);
+    g_dbus_connection_signal_subscribe(bus, NULL, kIdleInterface, "WatchFired", kIdlePath,
+                                       NULL, G_DBUS_SIGNAL_FLAGS_NONE, on_watch_fired, NULL,
+                                       NULL);
     if (!start_session()) return 1;
     printf("ready\n");
 

@@ -59,16 +59,25 @@ still_running "$saver_pid" 5 || fail "$kind: the saver ended by itself (status $
 kill -TERM "$saver_pid"
 ends_with_zero "the scene for 5 s, then SIGTERM"
 
-# Mutter 43 does not always give its keyboard to the saver's override-redirect window: keys
-# reached it in 16 of 20 starts here, and in none with Mutter's X11 grabs allowed. The case is
-# left out there rather than left to chance; the pointer cases below end it every time.
-if [ "$kind" = mutter ]; then
-    note "mutter: key case left out"
-else
-    start_saver_ready "key"
-    wl_key a || fail "key: the key could not be sent"
-    ends_with_zero "key"
-fi
+start_saver_ready "key"
+wl_key a || fail "key: the key could not be sent"
+ends_with_zero "key"
+
+# A compositor busy while the saver's window appears (stopped for half a second from then):
+# it takes the window up only after the saver could have taken the keyboard, and keys must
+# still reach the saver (Mutter hands its keyboard to an X window only when it sees the X
+# focus arrive on one it follows).
+place_pointer || fail "busy compositor: could not place the pointer"
+compositor=$(wl_compositor_pid)
+kill -STOP "$compositor"
+start_saver /s
+shown=$(wait_window "Screen Saver" 30)
+sleep 0.5
+kill -CONT "$compositor"
+[ -n "$shown" ] || fail "busy compositor: no window"
+window_id=$(wait_ready "Screen Saver" 60) || fail "busy compositor: no frames"
+wl_key a || fail "busy compositor: the key could not be sent"
+ends_with_zero "key after a busy start"
 
 start_saver_ready "click"
 wl_click left || fail "click: the click could not be sent"
