@@ -92,6 +92,26 @@ WRAP
     chmod 755 "$1"
 }
 
+# xscreensaver_home < SETTINGS : a home folder ($home, also $RECORD) for XScreenSaver's
+# programs with SETTINGS as its .xscreensaver, and the hack wrapper $WORK/lunmere-hack that
+# the settings name. XScreenSaver refuses to run as root: then the home belongs to "nobody".
+# "${as_xscreensaver_user[@]}" COMMAND runs COMMAND as that user, with that home (as the
+# command's own process, so that its pid is the command's).
+xscreensaver_home() {
+    local as_user=()
+    if [ "$(id -u)" = 0 ]; then
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    chmod 755 "$WORK"
+    home=$WORK/home
+    RECORD=$home
+    mkdir -p "$home"
+    make_wrapper "$WORK/lunmere-hack" "$WORK/usr/libexec/xscreensaver/lunmere"
+    cat >"$home/.xscreensaver"
+    chown -R nobody:nogroup "$home" 2>/dev/null || true
+    as_xscreensaver_user=("${as_user[@]}" env HOME="$home" DISPLAY="$DISPLAY")
+}
+
 # check_ended WRAPPER_PID : the child ended with 0, within END_LIMIT_MS (1 s) of SIGTERM
 check_ended() {
     local me=$1 term end status

@@ -8,26 +8,15 @@
 command -v xscreensaver-settings >/dev/null || fail "xscreensaver is not installed (tools/setup.sh)"
 
 stage_install
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-chmod 755 "$WORK"
-home=$WORK/home
-RECORD=$home
-mkdir -p "$home"
-make_wrapper "$WORK/lunmere-hack" "$WORK/usr/libexec/xscreensaver/lunmere"
-# The wrapper records the arguments the dialog gives.
-sed -i '2i echo "$@" >>"'"$RECORD"'/arguments"' "$WORK/lunmere-hack"
-cat >"$home/.xscreensaver" <<CONF
+xscreensaver_home <<CONF
 mode:		one
 selected:	0
 programs:	"Lunmere" $WORK/lunmere-hack --root \\n
 CONF
-chown -R nobody:nogroup "$home" 2>/dev/null || true
+# The wrapper records the arguments the dialog gives.
+sed -i '2i echo "$@" >>"'"$RECORD"'/arguments"' "$WORK/lunmere-hack"
 
-"${as_user[@]}" env HOME="$home" DISPLAY="$DISPLAY" xscreensaver-settings \
-    >"$WORK/settings.log" 2>&1 &
+"${as_xscreensaver_user[@]}" xscreensaver-settings >"$WORK/settings.log" 2>&1 &
 dialog=$!
 pids+=("$dialog")
 

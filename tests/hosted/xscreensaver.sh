@@ -10,16 +10,7 @@ command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (tools
 stage_install
 two_monitors
 
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-chmod 755 "$WORK"
-home=$WORK/home
-RECORD=$home
-mkdir -p "$home"
-make_wrapper "$WORK/lunmere-hack" "$WORK/usr/libexec/xscreensaver/lunmere"
-cat >"$home/.xscreensaver" <<CONF
+xscreensaver_home <<CONF
 timeout:	1:00:00
 lock:		False
 fade:		False
@@ -30,16 +21,14 @@ mode:		one
 selected:	0
 programs:	"Lunmere" $WORK/lunmere-hack -root \\n
 CONF
-chown -R nobody:nogroup "$home" 2>/dev/null || true
 
-xs() { "${as_user[@]}" env HOME="$home" DISPLAY="$DISPLAY" "$@"; }
-xs xscreensaver --no-splash --verbose >"$WORK/xscreensaver.log" 2>&1 &
+"${as_xscreensaver_user[@]}" xscreensaver --no-splash --verbose >"$WORK/xscreensaver.log" 2>&1 &
 pids+=("$!")
 for ((i = 0; i < 100; i++)); do
-    xs xscreensaver-command -time >/dev/null 2>&1 && break
+    "${as_xscreensaver_user[@]}" xscreensaver-command -time >/dev/null 2>&1 && break
     sleep 0.2
 done
-xs xscreensaver-command -activate >/dev/null 2>&1 ||
+"${as_xscreensaver_user[@]}" xscreensaver-command -activate >/dev/null 2>&1 ||
     fail "xscreensaver does not answer: $(cat "$WORK/xscreensaver.log")"
 
 # Both copies show their picture.
@@ -75,7 +64,7 @@ note "one copy of two plays sound (copy $player, RMS $level)"
 # Deactivation: each copy ends with 0 within 1 s of its SIGTERM; the whole framework is
 # gone soon after.
 since=$(date +%s%N)
-xs xscreensaver-command -deactivate >/dev/null 2>&1
+"${as_xscreensaver_user[@]}" xscreensaver-command -deactivate >/dev/null 2>&1
 wait_gone 10000 "${savers[@]}" || fail "a copy still runs ${elapsed} ms after deactivation"
 for copy in "${copies[@]}"; do check_ended "$copy"; done
 if grep -qiE 'X Error|BadWindow|BadDrawable' "$home/saver.err"; then

@@ -3,6 +3,7 @@
 #include "tests/platform/core_support.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -166,8 +167,9 @@ TEST(Process, WithoutADisplay)
 
 void badPointer(void*)
 {
-    volatile int* nowhere = reinterpret_cast<volatile int*>(16);
-    *nowhere = 1;
+    // Read through a volatile so the compiler cannot see (and warn about) the bad address.
+    volatile std::uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 void raiseSignal(void* number)
