@@ -215,7 +215,7 @@ bool windowManagerPresent()
 // aside until another client's appears. A plain X server leaves keys to the X focus alone.
 void awaitWindowManager(Window window)
 {
-    constexpr int kLongestWaitMs = 3000;
+    constexpr int kLongestWaitMs = 1000;   // as long as the grabs are tried
     XWindowAttributes attributes;
     if (!serverIsXWayland() || !windowManagerPresent() || !windowGeometry(window, &attributes))
         return;
