@@ -220,6 +220,20 @@ private:
         return readInt(ignored);
     }
 
+    // A count of items, each at least `numbersEach` numbers long: refused when the rest of
+    // the file cannot hold them, before anything is reserved for them.
+    bool readCount(u32& count, u64 numbersEach, const char* tooMany)
+    {
+        return readInt(count) &&
+               (static_cast<u64>(count) * numbersEach <= left() || refuse(tooMany));
+    }
+
+    // An index that must be below `limit`.
+    bool readIndexBelow(u32 limit, u32& index, const char* pastTheEnd)
+    {
+        return readInt(index) && (index < limit || refuse(pastTheEnd));
+    }
+
     bool readFloat()
     {
         skipToNumber();
@@ -443,11 +457,8 @@ private:
     // The vertex count and the positions.
     bool meshVertices(MeshCounts& m)
     {
-        if (!readInt(m.vertices))
-            return false;
-        if (static_cast<u64>(m.vertices) * 3 > left())
-            return refuse("more vertices than the file holds");
-        if (!readFloats(static_cast<u64>(m.vertices) * 3) || !twoSemicolons())
+        if (!readCount(m.vertices, 3, "more vertices than the file holds") ||
+            !readFloats(static_cast<u64>(m.vertices) * 3) || !twoSemicolons())
             return false;
         m.vertexInFace.assign(m.vertices, false);
         return true;
@@ -457,10 +468,8 @@ private:
     bool meshFaces(MeshCounts& m)
     {
         u32 faces = 0;
-        if (!readInt(faces))
+        if (!readCount(faces, 4, "more faces than the file holds"))
             return false;
-        if (static_cast<u64>(faces) * 4 > left())
-            return refuse("more faces than the file holds");
         m.indicesPerFace.reserve(faces);
         for (u32 k = 0; k < faces; ++k) {
             u32 corners = 0;
@@ -470,10 +479,8 @@ private:
                 return refuse("a face with too few or too many corners");
             for (u32 c = 0; c < corners; ++c) {
                 u32 index = 0;
-                if (!readInt(index))
+                if (!readIndexBelow(m.vertices, index, "a face index past the vertices"))
                     return false;
-                if (index >= m.vertices)
-                    return refuse("a face index past the vertices");
                 m.vertexInFace[index] = true;
             }
             m.indicesPerFace.push_back(static_cast<unsigned short>((corners - 2) * 3));
@@ -521,11 +528,8 @@ private:
     bool meshNormals(MeshCounts& m)
     {
         u32 normals = 0;
-        if (!headOfDataObject() || !readInt(normals))
-            return false;
-        if (static_cast<u64>(normals) * 3 > left())
-            return refuse("more normals than the file holds");
-        if (!readFloats(static_cast<u64>(normals) * 3) || !twoSemicolons())
+        if (!headOfDataObject() || !readCount(normals, 3, "more normals than the file holds") ||
+            !readFloats(static_cast<u64>(normals) * 3) || !twoSemicolons())
             return false;
         u32 faces = 0;
         if (!readInt(faces))
@@ -541,10 +545,8 @@ private:
                 return refuse("a normal face unlike its face");
             for (u32 c = 0; c < corners; ++c) {
                 u32 index = 0;
-                if (!readInt(index))
+                if (!readIndexBelow(normals, index, "a normal index past the normals"))
                     return false;
-                if (index >= normals)
-                    return refuse("a normal index past the normals");
             }
         }
         return twoSemicolons() && closingBrace();
@@ -563,17 +565,13 @@ private:
     bool vertexColours(MeshCounts& m)
     {
         u32 colours = 0;
-        if (!headOfDataObject() || !readInt(colours))
+        if (!headOfDataObject() ||
+            !readCount(colours, 5, "more vertex colours than the file holds"))
             return false;
-        if (static_cast<u64>(colours) * 5 > left())
-            return refuse("more vertex colours than the file holds");
         for (u32 i = 0; i < colours; ++i) {
             u32 index = 0;
-            if (!readInt(index))
-                return false;
-            if (index >= m.vertices)
-                return refuse("a vertex colour index past the vertices");
-            if (!rgba() || !oneSemicolon())
+            if (!readIndexBelow(m.vertices, index, "a vertex colour index past the vertices") ||
+                !rgba() || !oneSemicolon())
                 return false;
         }
         return oneSemicolon() && closingBrace();
@@ -649,16 +647,12 @@ private:
             return false;
         m.hasWeights = true;
         u32 weights = 0;
-        if (!readInt(weights))
+        if (!readCount(weights, 2, "more skin weights than the file holds"))
             return false;
-        if (static_cast<u64>(weights) * 2 > left())
-            return refuse("more skin weights than the file holds");
         for (u32 i = 0; i < weights; ++i) {
             u32 vertex = 0;
-            if (!readInt(vertex))
+            if (!readIndexBelow(m.vertices, vertex, "a skin weight on a vertex past the vertices"))
                 return false;
-            if (vertex >= m.vertices)
-                return refuse("a skin weight on a vertex past the vertices");
             if (!m.vertexInFace[vertex])
                 return refuse("a skin weight on a vertex no face uses");
         }
@@ -675,10 +669,8 @@ private:
         struct Read { int offset = -1; short type = -1; };
         Read normal, uv, uv2;
         u32 elements = 0;
-        if (!readInt(elements))
+        if (!readCount(elements, 4, "more vertex elements than the file holds"))
             return false;
-        if (static_cast<u64>(elements) * 4 > left())
-            return refuse("more vertex elements than the file holds");
         int stride = 0;
         for (u32 j = 0; j < elements; ++j) {
             u32 type = 0, semantics = 0, usage = 0;
@@ -769,11 +761,9 @@ private:
             return false;
         if (keyType > 4)
             return refuse("an unknown animation key type");
-        if (!readInt(keys))
-            return false;
         // Each key is at least a time, a value count and three values.
-        if (static_cast<u64>(keys) * 5 > left())
-            return refuse("more animation keys than the file holds");
+        if (!readCount(keys, 5, "more animation keys than the file holds"))
+            return false;
         if (keys == 0 && !oneSemicolon())
             return false;
         const u32 values = keyType == 0 ? 4 : keyType <= 2 ? 3 : 16;
